@@ -1,0 +1,182 @@
+// Home folder resolution and safe mapping of queue-manager names to file names.
+#include "home.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "admin.h"
+
+namespace qmlite {
+namespace {
+
+constexpr char kDbSuffix[] = ".qm";
+constexpr char kLockSuffix[] = ".locks";
+constexpr char kDefaultFile[] = "default";
+
+bool IsPlain(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '.' || c == '_';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void MakeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw AdminError("cannot create folder '" + path + "': " + std::strerror(errno));
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    throw AdminError("'" + path + "' is not a folder");
+  }
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+std::string EscapeName(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    auto c = static_cast<unsigned char>(name[i]);
+    if (IsPlain(c) && !(i == 0 && c == '.')) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> UnescapeName(const std::string& escaped) {
+  std::string out;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    char c = escaped[i];
+    if (c == '%') {
+      if (i + 2 >= escaped.size()) return std::nullopt;
+      int hi = HexValue(escaped[i + 1]);
+      int lo = HexValue(escaped[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else if (IsPlain(static_cast<unsigned char>(c)) && !(i == 0 && c == '.')) {
+      out += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (out.empty() || EscapeName(out) != escaped) return std::nullopt;
+  return out;
+}
+
+std::string QueueManagerNameProblem(const std::string& name) {
+  if (name.empty()) return "a queue manager name must not be empty";
+  if (name.size() > 48) return "queue manager name '" + name + "' is longer than 48 characters";
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      return "queue manager name '" + name + "' contains a control character";
+    }
+  }
+  if (name.front() == ' ' || name.back() == ' ') {
+    return "queue manager name '" + name + "' begins or ends with a blank";
+  }
+  return "";
+}
+
+std::string DatabasePath(const std::string& home, const std::string& qmname) {
+  return home + "/" + EscapeName(qmname) + kDbSuffix;
+}
+
+std::string LockDirectory(const std::string& home, const std::string& qmname) {
+  return home + "/" + EscapeName(qmname) + kLockSuffix;
+}
+
+std::string DefaultFilePath(const std::string& home) { return home + "/" + kDefaultFile; }
+
+std::vector<std::string> QueueManagerNames(const std::string& home) {
+  std::vector<std::string> names;
+  struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+  };
+  std::unique_ptr<DIR, DirCloser> dir(opendir(home.c_str()));
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir.get())) {
+    std::string file = entry->d_name;
+    if (!EndsWith(file, kDbSuffix)) continue;
+    auto name = UnescapeName(file.substr(0, file.size() - std::strlen(kDbSuffix)));
+    if (name) names.push_back(*name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> RecordedDefault(const std::string& home) {
+  int fd = open(DefaultFilePath(home).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  auto name = UnescapeName(text);
+  return name;
+}
+
+void RecordDefault(const std::string& home, const std::optional<std::string>& qmname) {
+  std::string path = DefaultFilePath(home);
+  if (!qmname) {
+    unlink(path.c_str());
+    return;
+  }
+  // Written beside and renamed, so a reader sees the old or the new name, never half.
+  std::string temp = path + ".tmp";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw AdminError("cannot write '" + temp + "': " + std::strerror(errno));
+  std::string text = EscapeName(*qmname);
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = (fsync(fd) == 0) && ok;
+  close(fd);
+  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    throw AdminError("cannot write '" + path + "': " + std::strerror(errno));
+  }
+}
+
+std::string ResolveMqiHome() { return ResolveHome(""); }
+
+std::string ResolveHome(const std::string& override_dir) {
+  std::string home = override_dir;
+  if (home.empty()) {
+    const char* env = std::getenv("QMLITE_HOME");
+    if (env && *env) {
+      home = env;
+    } else {
+      const char* user_home = std::getenv("HOME");
+      if (!user_home || !*user_home) {
+        throw AdminError("cannot find the qmlite home: neither QMLITE_HOME nor HOME is set");
+      }
+      home = std::string(user_home) + "/.qmlite";
+    }
+  }
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  MakeDirectory(home);
+  return home;
+}
+
+}  // namespace qmlite

@@ -1,0 +1,36 @@
+// The qmlite home and where each queue manager lives in it: one SQLite file per queue
+// manager, a lock folder holding one lock file per live connection, and a file naming
+// the default queue manager. Names are escaped so that no name can leave the home.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qmlite {
+
+// Escapes every byte outside [A-Za-z0-9._] as %XX (upper-case hex); a leading '.' is
+// escaped too, so the result is never "", ".", ".." or a hidden file, and holds no '/'.
+std::string EscapeName(const std::string& name);
+// The inverse of EscapeName; nullopt when `escaped` is not a valid escaping.
+std::optional<std::string> UnescapeName(const std::string& escaped);
+
+// Why a queue-manager name is unacceptable, or "" when it is fine (1 to 48 bytes,
+// printable, no blank at either end).
+std::string QueueManagerNameProblem(const std::string& name);
+
+std::string DatabasePath(const std::string& home, const std::string& qmname);
+std::string LockDirectory(const std::string& home, const std::string& qmname);
+std::string DefaultFilePath(const std::string& home);
+
+// Names of the queue managers that have a database file in `home`, sorted.
+std::vector<std::string> QueueManagerNames(const std::string& home);
+// The queue manager recorded as default, if any (it may no longer exist).
+std::optional<std::string> RecordedDefault(const std::string& home);
+void RecordDefault(const std::string& home, const std::optional<std::string>& qmname);
+
+// The home for MQI calls: $QMLITE_HOME, else $HOME/.qmlite; created 0700 when missing.
+// Throws AdminError when it cannot be created.
+std::string ResolveMqiHome();
+
+}  // namespace qmlite
