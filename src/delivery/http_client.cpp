@@ -1,0 +1,247 @@
+// The HTTP post over libcurl. Implementation notes: the easy handle is reset before each
+// post, so no option, cookie or authentication state outlives a post, while its
+// connection cache keeps the connection to the listener open for the next one. The
+// header lists are built once per content type and the response buffer is reused, so a
+// post allocates nothing of its own on the success path with INFO off.
+#include "delivery/http_client.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#include "delivery/http_text.h"
+#include "startup/log.h"
+
+namespace vantrel {
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct CurlStringDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+
+// libcurl wants curl_global_init before any other call, once per process.
+void GlobalInit() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] {
+    // A listener that hangs up mid-request must give a failed request, not a SIGPIPE
+    // death; CURLOPT_NOSIGNAL covers libcurl's own use of signals, this covers writes.
+    std::signal(SIGPIPE, SIG_IGN);
+    result = curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
+  if (result != CURLE_OK) {
+    throw HttpClientError(std::string("Cannot initialise the HTTP client (curl_global_init): ") +
+                          curl_easy_strerror(result));
+  }
+}
+
+// The errors that say the client itself broke, not that the request failed: they go to
+// the pump's catch-all. Everything else (the URL, the connection, TLS, the response) is a
+// failed request.
+bool IsRequestFailure(CURLcode rc) {
+  switch (rc) {
+    case CURLE_FAILED_INIT:
+    case CURLE_NOT_BUILT_IN:
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+    case CURLE_UNKNOWN_OPTION:
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_FUNCTION_NOT_FOUND:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_RECURSIVE_API_CALL:
+    case CURLE_AGAIN:
+      return false;
+    default:
+      return true;
+  }
+}
+
+template <typename T>
+void SetOption(CURL* easy, CURLoption option, T value, const char* name) {
+  CURLcode rc = curl_easy_setopt(easy, option, value);
+  if (rc != CURLE_OK) {
+    throw HttpClientError(std::string("Cannot set ") + name + " on the HTTP client: " +
+                          curl_easy_strerror(rc));
+  }
+}
+
+bool EqualsNoCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+void HttpClient::EasyDeleter::operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+void HttpClient::SlistDeleter::operator()(curl_slist* list) const { curl_slist_free_all(list); }
+
+HttpClient::HttpClient() {
+  GlobalInit();
+  easy_.reset(curl_easy_init());
+  if (!easy_) throw HttpClientError("Cannot create the HTTP client handle (curl_easy_init)");
+  errorBuffer_[0] = '\0';
+}
+
+HttpClient::~HttpClient() = default;
+
+curl_slist* HttpClient::HeadersFor(const std::string& contentType) {
+  for (const auto& [type, list] : headerLists_) {
+    if (type == contentType) return list.get();
+  }
+  // "Content-type" spelled so; libcurl matches it without regard to case, so it adds no
+  // Content-Type of its own.
+  std::string line = "Content-type: " + contentType;
+  SlistPtr list(curl_slist_append(nullptr, line.c_str()));
+  if (!list) throw HttpClientError("Out of memory building the request headers");
+  headerLists_.emplace_back(contentType, std::move(list));
+  return headerLists_.back().second.get();
+}
+
+void HttpClient::CheckURL(const std::string& fullURL) {
+  if (!checkedURL_.empty() && fullURL == checkedURL_) return;  // same URL every post
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) throw HttpClientError("Out of memory checking the URL");
+  // No CURLU_GUESS_SCHEME: a URL without a scheme is refused rather than taken as http.
+  CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, fullURL.c_str(), 0);
+  if (uc == CURLUE_OUT_OF_MEMORY) throw HttpClientError("Out of memory checking the URL");
+  if (uc != CURLUE_OK) Fail(fullURL, std::string("URL rejected: ") + curl_url_strerror(uc));
+  char* raw = nullptr;
+  uc = curl_url_get(url.get(), CURLUPART_SCHEME, &raw, 0);
+  std::unique_ptr<char, CurlStringDeleter> scheme(raw);
+  if (uc == CURLUE_OUT_OF_MEMORY) throw HttpClientError("Out of memory checking the URL");
+  if (uc != CURLUE_OK) Fail(fullURL, std::string("URL rejected: ") + curl_url_strerror(uc));
+  if (!EqualsNoCase(scheme.get(), "http") && !EqualsNoCase(scheme.get(), "https")) {
+    Fail(fullURL, std::string("URL rejected: the scheme '") + scheme.get() +
+                      "' is not http or https");
+  }
+  checkedURL_ = fullURL;
+}
+
+void HttpClient::Fail(const std::string& fullURL, const std::string& description) {
+  LogError("Posting to '" + RedactURL(fullURL) + "' failed.\n" + description);
+  throw PostFailed(description);
+}
+
+std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* client = static_cast<HttpClient*>(self);
+  try {
+    client->body_.append(data, size * count);
+  } catch (...) {
+    client->callbackError_ = std::current_exception();
+    return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+  }
+  return size * count;
+}
+
+std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* client = static_cast<HttpClient*>(self);
+  std::size_t length = size * count;
+  std::size_t end = length;
+  while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n')) --end;
+  if (end == 0) {
+    client->atBlockStart_ = true;  // the next line starts another block (after a 1xx)
+    return length;
+  }
+  // The first line of each block is a status line, "HTTP/1.1 200 OK"; libcurl writes
+  // "HTTP/2 200 " for HTTP/2, which has no phrase. The last block wins.
+  if (client->atBlockStart_ && end > 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+    try {
+      client->reason_.clear();
+      const char* sp = static_cast<const char*>(std::memchr(data, ' ', end));
+      if (sp != nullptr) {
+        std::size_t code = static_cast<std::size_t>(sp - data) + 1;
+        std::size_t phrase = code + 4;  // three digits and a blank
+        if (phrase < end && data[code + 3] == ' ') {
+          while (end > phrase && (data[end - 1] == ' ' || data[end - 1] == '\t')) --end;
+          client->reason_.assign(data + phrase, end - phrase);
+        }
+      }
+    } catch (...) {
+      client->callbackError_ = std::current_exception();
+      return 0;
+    }
+  }
+  client->atBlockStart_ = false;
+  return length;
+}
+
+void HttpClient::Post(const std::string& contentType, const std::string& postdata,
+                      const std::string& fullURL) {
+  if (LogEnabled(LogLevel::kInfo)) {
+    LogInfo("Posting " + contentType + " message to '" + RedactURL(fullURL) + "'");
+  }
+  CheckURL(fullURL);
+  curl_slist* headers = HeadersFor(contentType);
+
+  CURL* easy = easy_.get();
+  curl_easy_reset(easy);
+  body_.clear();
+  reason_.clear();
+  atBlockStart_ = true;
+  callbackError_ = nullptr;
+  errorBuffer_[0] = '\0';
+  SetOption(easy, CURLOPT_ERRORBUFFER, errorBuffer_, "CURLOPT_ERRORBUFFER");
+  SetOption(easy, CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL");
+  SetOption(easy, CURLOPT_URL, fullURL.c_str(), "CURLOPT_URL");
+  SetOption(easy, CURLOPT_POST, 1L, "CURLOPT_POST");
+  SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postdata.size()),
+            "CURLOPT_POSTFIELDSIZE_LARGE");
+  SetOption(easy, CURLOPT_POSTFIELDS, postdata.data(), "CURLOPT_POSTFIELDS");
+  SetOption(easy, CURLOPT_HTTPHEADER, headers, "CURLOPT_HTTPHEADER");
+  SetOption(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody, "CURLOPT_WRITEFUNCTION");
+  SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(this), "CURLOPT_WRITEDATA");
+  SetOption(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader, "CURLOPT_HEADERFUNCTION");
+  SetOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(this), "CURLOPT_HEADERDATA");
+
+  CURLcode rc = curl_easy_perform(easy);
+  if (callbackError_) {
+    throw HttpClientError("Out of memory reading the HTTP response from '" + RedactURL(fullURL) +
+                          "'");
+  }
+  if (rc != CURLE_OK) {
+    std::string generic = curl_easy_strerror(rc);
+    std::string detail = errorBuffer_;
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+    std::string description = detail.empty()                           ? generic
+                              : detail.find(generic) != std::string::npos ? detail
+                                                                          : detail + " (" + generic + ")";
+    if (!IsRequestFailure(rc)) throw HttpClientError("HTTP client error: " + description);
+    Fail(fullURL, description);
+  }
+
+  long status = 0;
+  rc = curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  if (rc != CURLE_OK) {
+    throw HttpClientError(std::string("Cannot read the HTTP status: ") + curl_easy_strerror(rc));
+  }
+  if (status >= 200 && status <= 299) {
+    if (LogEnabled(LogLevel::kInfo)) LogInfo("Response: '" + ToValidUTF8(body_) + "'");
+    return;
+  }
+  // 3xx as well: redirects are not followed, so the listener never took the message.
+  std::string reason = ToValidUTF8(reason_);
+  if (reason.empty()) reason = StandardReasonPhrase(status);
+  std::string code = std::to_string(status);
+  LogWarning("Status: " + (reason.empty() ? code : reason) + " Response: '" +
+             ToValidUTF8(body_) + "'");
+  Fail(fullURL, "HTTP status " + code + (reason.empty() ? "" : " " + reason));
+}
+
+void HttpPost(const std::string& contentType, const std::string& postdata,
+              const std::string& fullURL) {
+  static HttpClient client;  // the run's one handle, kept so its connection is reused
+  client.Post(contentType, postdata, fullURL);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,82 @@
+// The HTTP post: one libcurl easy handle for the run, reset before each POST so that only
+// the connection (libcurl's connection cache) carries over from one post to the next.
+// Outcomes are logged here; a failed post is raised as PostFailed for the pump to turn
+// into TidyUp("HTTP Failure").
+#pragma once
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+// A failed post: a status outside 200-299, or a request the client reports as failed
+// (refused URL, no connection, TLS handshake or certificate, broken response). The
+// ERROR line "Posting to '%s' failed." has already been written when this is thrown;
+// what() is the client's description of the failure.
+class PostFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Any other libcurl failure (initialisation, out of memory, a refused option): not a
+// failed request, so no "Posting ... failed" line; it goes to the pump's catch-all.
+class HttpClientError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class HttpClient {
+ public:
+  // Initialises libcurl for the process on first use (and ignores SIGPIPE, so that a
+  // listener that hangs up is a failed request), then creates the easy handle.
+  // Throws HttpClientError.
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // POSTs `postdata` to `fullURL` with the one header "Content-type: <contentType>".
+  // Returns when the listener answered 200-299. Throws PostFailed (after the WARNING
+  // and ERROR lines) or HttpClientError, as described above. No time-out: a listener
+  // that never answers holds the call.
+  void Post(const std::string& contentType, const std::string& postdata,
+            const std::string& fullURL);
+
+ private:
+  struct EasyDeleter {
+    void operator()(CURL* easy) const;
+  };
+  struct SlistDeleter {
+    void operator()(curl_slist* list) const;
+  };
+  using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+
+  curl_slist* HeadersFor(const std::string& contentType);
+  void CheckURL(const std::string& fullURL);
+  [[noreturn]] void Fail(const std::string& fullURL, const std::string& description);
+
+  std::unique_ptr<CURL, EasyDeleter> easy_;
+  std::vector<std::pair<std::string, SlistPtr>> headerLists_;  // one per content type
+  std::string checkedURL_;  // the last URL that passed CheckURL
+  std::string body_;        // reused: cleared, not freed, between posts
+  std::string reason_;      // reason phrase of the last status line
+  bool atBlockStart_ = true;
+  std::exception_ptr callbackError_;
+  char errorBuffer_[CURL_ERROR_SIZE];
+};
+
+// Posts one payload with the run's one client, created on first use and kept until the
+// process ends, so every post of the run can reuse the connection.
+void HttpPost(const std::string& contentType, const std::string& postdata,
+              const std::string& fullURL);
+
+}  // namespace vantrel
