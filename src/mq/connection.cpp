@@ -1,0 +1,138 @@
+// Set-up of the connection and the input queue, and TidyUp. Set-up's failures are
+// handled right at each call; TidyUp ends the process by std::exit, which no exception
+// handler can intercept.
+#include "mq/connection.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "mq/interrupts.h"
+#include "mq/mq_error.h"
+#include "mq/mqi.h"
+#include "mq/run_state.h"
+#include "startup/log.h"
+
+namespace vantrel {
+namespace {
+
+constexpr MQLONG kOpenOptions = MQOO_INQUIRE | MQOO_SET | MQOO_INPUT_AS_Q_DEF |
+                                MQOO_SAVE_ALL_CONTEXT | MQOO_FAIL_IF_QUIESCING;
+
+// White space as for the names read from a trigger message: blank, tab, line feed,
+// carriage return, vertical tab, form feed and 0x1C to 0x1F; NUL is not white space.
+bool IsNameSpace(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F);
+}
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsNameSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && IsNameSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+[[noreturn]] void ExitWith(const std::optional<std::string>& exitMsg) {
+  FlushLog();
+  if (!exitMsg) std::exit(EXIT_SUCCESS);
+  std::string line = *exitMsg + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::exit(EXIT_FAILURE);
+}
+
+void SetUp(const StartUpResult& startup) {
+  LetInterruptsEndTheProcess();
+  RunState& state = State();
+  state.QMName = startup.QMName;
+  state.QName = startup.QName;
+
+  const std::string user = startup.options.user.value_or("");
+  try {
+    state.qmgr = Connect(state.QMName, user, user.empty() ? std::string() : startup.password);
+  } catch (const std::exception& e) {  // an MQ error, or a name MQ cannot hold
+    LogError("Connecting to queue manager '" + state.QMName + "' failed.\n" + e.what());
+    ExitWith("Connection Failed");
+  }
+  LogInfo("Connected to queue manager '" + state.QMName + "'");
+
+  try {
+    state.queue = Open(*state.qmgr, state.QName, kOpenOptions);
+  } catch (const std::exception& e) {  // an MQ error, or a name MQ cannot hold
+    LogError("Opening queue '" + state.QName + "' failed.\n" + e.what());
+    TidyUp("Queue Open Failed");
+  }
+  LogInfo("Opened queue '" + state.QName + "'");
+
+  try {
+    state.BOQName = Trim(InquireText(*state.qmgr, *state.queue, MQCA_BACKOUT_REQ_Q_NAME,
+                                     MQ_Q_NAME_LENGTH));
+    state.BOThresh = InquireNumber(*state.qmgr, *state.queue, MQIA_BACKOUT_THRESHOLD);
+  } catch (const MQError& e) {
+    LogError("Inquiring queue '" + state.QName + "' failed.\n" + e.what());
+    TidyUp("Queue Inquire Failed");
+  }
+  LogInfo("Input Queue " + state.QName + " has BOQNAME(" + state.BOQName + ") BOTHRESH(" +
+          std::to_string(state.BOThresh) + ")");
+
+  if (state.BOThresh > 0 && state.BOQName.empty()) {
+    LogWarning("Input Queue has BOTHRESH set without BOQNAME. Backout processing ignored");
+    state.BOThresh = 0;
+  }
+}
+
+[[noreturn]] void TidyUp(const std::optional<std::string>& exitMsg) {
+  RunState& state = State();
+  bool failed = false;
+  bool backedOut = false;
+
+  LogInfo("Issue Backout for queue manager '" + state.QMName + "'");
+  if (state.qmgr) {
+    try {
+      Backout(*state.qmgr);
+      backedOut = true;
+    } catch (const std::exception& e) {
+      LogError("Backing out on queue manager '" + state.QMName + "' failed.\n" + e.what());
+      failed = true;
+    }
+  }
+
+  if (state.queue) {
+    LogInfo("Closing queue '" + state.QName + "'");
+    try {
+      Close(*state.qmgr, *state.queue);
+    } catch (const std::exception& e) {
+      LogError("Closing queue '" + state.QName + "' failed.\n" + e.what());
+      failed = true;
+    }
+    state.queue.reset();
+  }
+
+  if (state.qmgr) {
+    if (backedOut) {
+      LogInfo("Disconnect from queue manager '" + state.QMName + "'\n\n");
+      try {
+        Disconnect(*state.qmgr);
+      } catch (const std::exception& e) {
+        LogError("Disconnecting from queue manager '" + state.QMName + "' failed.\n" +
+                 e.what());
+        failed = true;
+      }
+    } else {
+      // MQDISC commits an open unit of work; a process that ends without it has its
+      // work backed out by the queue manager instead.
+      LogError("Not disconnecting from queue manager '" + state.QMName +
+               "', so that the queue manager backs out the uncommitted work when the "
+               "process ends");
+    }
+    state.qmgr.reset();
+  }
+
+  if (exitMsg) ExitWith(exitMsg);
+  ExitWith(failed ? std::optional<std::string>("Tidy Up Failed") : std::nullopt);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,121 @@
+// The get loop and its wait switch. Handlers sit at the get and at the commit; one
+// catch-all around the loop ends the run on any other error with its description.
+#include "pump/pump.h"
+
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "mq/backout.h"
+#include "mq/connection.h"
+#include "mq/mq_error.h"
+#include "mq/mqi.h"
+#include "mq/run_state.h"
+#include "pump/commit_counts.h"
+#include "pump/deliver.h"
+#include "startup/log.h"
+
+namespace vantrel {
+namespace {
+
+constexpr MQLONG kGetOptions =
+    MQGMO_WAIT | MQGMO_CONVERT | MQGMO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING;
+
+bool LimitReached(const RunOptions& options, const CommitCounts& counts) {
+  return (options.cmitmsgs != 0 && counts.CmitMsgs >= options.cmitmsgs) ||
+         (options.cmitbytes != 0 && counts.CmitBytes >= options.cmitbytes);
+}
+
+// One pass of the loop. Returns false when the run is finished.
+bool Pass(const RunOptions& options, MQGMO& gmo, CommitCounts& counts) {
+  RunState& state = State();
+  // Never wait while a batch is open, so that it is committed as soon as the queue runs
+  // dry; wait only with nothing uncommitted.
+  if (counts.CmitMsgs > 0) {
+    gmo.Options &= ~MQGMO_WAIT;
+  } else {
+    gmo.Options |= MQGMO_WAIT;
+  }
+
+  std::optional<std::string> warning;
+  try {
+    warning = Get(*state.qmgr, *state.queue, state.md, gmo, state.message);
+  } catch (const MQError& e) {
+    if (e.reason == MQRC_NO_MSG_AVAILABLE) {
+      if (counts.CmitMsgs > 0) {
+        CommitWork(counts);
+        return true;
+      }
+      LogInfo("No more messages on queue '" + state.QName + "'. Closing application.");
+      return false;
+    }
+    LogError("Getting from queue '" + state.QName + "' failed.\n" + e.what());
+    TidyUp("Getting Failed");
+  }
+  if (warning) {
+    LogWarning("Message from queue '" + state.QName +
+               "' was returned with a warning and is processed as returned.\n" + *warning);
+  }
+
+  const std::int64_t length = static_cast<std::int64_t>(state.message.size());
+  LogInfo("Message Retrieved from Queue '" + state.QName + "' is " + std::to_string(length) +
+          " bytes long");
+  counts.update(length);
+
+  if (state.BOThresh > 0 && state.md.BackoutCount > state.BOThresh) {
+    LogWarning("Message has a Backout Count of " + std::to_string(state.md.BackoutCount));
+    PutToBOQueue("Poison Message Found");
+  } else {
+    DeliverMessage(options);
+  }
+
+  if (LimitReached(options, counts)) CommitWork(counts);
+
+  // With a version-1 MQGMO the next get would otherwise select only a message with the
+  // identifiers of this one. Every other field of md goes into the next get unchanged.
+  std::memcpy(state.md.MsgId, MQMI_NONE, sizeof state.md.MsgId);
+  std::memcpy(state.md.CorrelId, MQCI_NONE, sizeof state.md.CorrelId);
+  return true;
+}
+
+}  // namespace
+
+MQLONG WaitIntervalFor(std::int64_t wait) {
+  constexpr std::int64_t kMax = std::numeric_limits<MQLONG>::max() / 1000;
+  constexpr std::int64_t kMin = std::numeric_limits<MQLONG>::min() / 1000;
+  if (wait > kMax || wait < kMin) {
+    throw std::range_error("GetWaitSecs " + std::to_string(wait) +
+                           " is out of range: the wait interval in milliseconds must fit "
+                           "a 32-bit signed integer (" + std::to_string(kMin) + " to " +
+                           std::to_string(kMax) + " seconds)");
+  }
+  return static_cast<MQLONG>(wait * 1000);
+}
+
+[[noreturn]] void RunPump(const RunOptions& options) {
+  RunState& state = State();
+  CommitCounts counts;
+  try {
+    state.md = MQMD{MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = kGetOptions;
+    gmo.WaitInterval = WaitIntervalFor(options.wait);
+    LogInfo("Getting from queue '" + state.QName + "' (using " + std::to_string(options.wait) +
+            " second wait interval)");
+    while (Pass(options, gmo, counts)) {
+    }
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    TidyUp(std::string(e.what()));
+  } catch (...) {
+    const std::string description = "An unknown error ended the get loop";
+    LogError(description);
+    TidyUp(description);
+  }
+  TidyUp(std::nullopt);
+}
+
+}  // namespace vantrel
