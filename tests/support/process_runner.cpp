@@ -1,0 +1,390 @@
+// Child processes for end-to-end tests: fork and execve with pipes (or a pseudo-terminal),
+// one poll loop that feeds standard input, drains the outputs and enforces the time-out,
+// then waitpid. The child is only ever killed by its own pid.
+#include "support/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+extern char** environ;
+
+namespace vantrel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Owns one file descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  ~Fd() { Reset(); }
+  int get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read;
+  Fd write;
+};
+
+Pipe MakePipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  return {Fd(fds[0]), Fd(fds[1])};
+}
+
+// A write to a child that has already closed its input must not kill the test.
+void IgnoreSigpipe() {
+  static const bool done = [] {
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)done;
+}
+
+// The child's environment: the parent's, with the overrides applied.
+std::vector<std::string> BuildEnvironment(const ProcessSpec& spec) {
+  std::map<std::string, std::string> vars;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    std::size_t eq = text.find('=');
+    if (eq == std::string::npos) continue;
+    vars[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  for (const auto& [name, value] : spec.env) {
+    if (value) {
+      vars[name] = *value;
+    } else {
+      vars.erase(name);
+    }
+  }
+  std::vector<std::string> result;
+  for (const auto& [name, value] : vars) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::string ResolveProgram(const ProcessSpec& spec) {
+  std::string program = spec.program.empty() && !spec.argv.empty() ? spec.argv[0] : spec.program;
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return program;
+}
+
+// Pointer arrays for execve; built before fork so the child only calls async-signal-safe
+// functions.
+struct ExecArgs {
+  std::string program;
+  std::vector<std::string> argv_text;
+  std::vector<std::string> env_text;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+
+  explicit ExecArgs(const ProcessSpec& spec)
+      : program(ResolveProgram(spec)), argv_text(spec.argv), env_text(BuildEnvironment(spec)) {
+    if (argv_text.empty()) argv_text.push_back(program);
+    for (std::string& word : argv_text) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (std::string& var : env_text) envp.push_back(var.data());
+    envp.push_back(nullptr);
+  }
+};
+
+// In the child after fork: change directory and exec; on failure report errno through
+// `report` (close-on-exec, so a successful exec closes it silently).
+[[noreturn]] void ExecChild(const ExecArgs& args, const std::string& dir, int report) {
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+    int err = errno;
+    (void)!::write(report, &err, sizeof err);
+    ::_exit(127);
+  }
+  ::execve(args.program.c_str(), args.argv.data(), args.envp.data());
+  int err = errno;
+  (void)!::write(report, &err, sizeof err);
+  ::_exit(127);
+}
+
+void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Reads what is available; false at end of input (or EIO, a pty's end).
+bool DrainInto(int fd, std::string& sink) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      sink.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+}
+
+void WaitForChild(pid_t pid, ProcessResult& result) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.exit_status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+// Checks the exec report pipe after the parent closed its write end.
+void ReadStartReport(Fd& report, ProcessResult& result, const std::string& program) {
+  int err = 0;
+  ssize_t n;
+  do {
+    n = ::read(report.get(), &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof err)) {
+    result.start_failed = true;
+    result.err += "cannot start '" + program + "': " + std::strerror(err) + "\n";
+  }
+}
+
+}  // namespace
+
+std::string ProcessResult::Describe() const {
+  std::ostringstream text;
+  if (start_failed) {
+    text << "not started";
+  } else if (exited) {
+    text << "exit " << exit_status;
+  } else {
+    text << "signal " << signal;
+  }
+  if (timed_out) text << " (timed out)";
+  text << "\n--- stdout ---\n" << out << "\n--- stderr ---\n" << err << "\n---";
+  return text.str();
+}
+
+ProcessResult RunProcess(const ProcessSpec& spec) {
+  IgnoreSigpipe();
+  ProcessResult result;
+  ExecArgs args(spec);
+  Pipe in = MakePipe();
+  Pipe out = MakePipe();
+  Pipe err = MakePipe();
+  Pipe report = MakePipe();
+  Fd null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    result.start_failed = true;
+    result.err = std::string("fork: ") + std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) {
+    ::dup2(spec.stdin_text ? in.read.get() : null_in.get(), 0);
+    ::dup2(out.write.get(), 1);
+    ::dup2(err.write.get(), 2);
+    ExecChild(args, spec.working_dir, report.write.get());
+  }
+  in.read.Reset();
+  out.write.Reset();
+  err.write.Reset();
+  report.write.Reset();
+  ReadStartReport(report.read, result, args.program);
+
+  std::string input = spec.stdin_text.value_or("");
+  std::size_t written = 0;
+  if (!spec.stdin_text || input.empty()) in.write.Reset();
+  SetNonBlocking(out.read.get());
+  SetNonBlocking(err.read.get());
+  if (in.write.get() >= 0) SetNonBlocking(in.write.get());
+
+  Clock::time_point deadline = Clock::now() + spec.timeout;
+  // After a kill the pipes close at once unless a grandchild holds them: wait a little.
+  Clock::time_point drain_deadline = deadline;
+  while (out.read.get() >= 0 || err.read.get() >= 0) {
+    std::vector<pollfd> fds;
+    if (out.read.get() >= 0) fds.push_back({out.read.get(), POLLIN, 0});
+    if (err.read.get() >= 0) fds.push_back({err.read.get(), POLLIN, 0});
+    if (in.write.get() >= 0) fds.push_back({in.write.get(), POLLOUT, 0});
+    int ready = ::poll(fds.data(), fds.size(), MillisecondsLeft(drain_deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      if (result.timed_out) break;
+      ::kill(pid, SIGKILL);
+      result.timed_out = true;
+      drain_deadline = Clock::now() + std::chrono::seconds(2);
+      continue;
+    }
+    for (const pollfd& p : fds) {
+      if (p.revents == 0) continue;
+      if (p.fd == out.read.get() && !DrainInto(p.fd, result.out)) out.read.Reset();
+      if (p.fd == err.read.get() && !DrainInto(p.fd, result.err)) err.read.Reset();
+      if (p.fd == in.write.get()) {
+        ssize_t n = ::write(p.fd, input.data() + written, input.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+          in.write.Reset();
+        }
+      }
+    }
+  }
+  in.write.Reset();
+  if (!result.timed_out) {
+    // Outputs closed; the child may still run (it closed them itself): bound the wait too.
+    while (MillisecondsLeft(deadline) > 0) {
+      int status = 0;
+      pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        if (WIFEXITED(status)) {
+          result.exited = true;
+          result.exit_status = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+          result.signal = WTERMSIG(status);
+        }
+        return result;
+      }
+      ::usleep(2000);
+    }
+    ::kill(pid, SIGKILL);
+    result.timed_out = true;
+  }
+  WaitForChild(pid, result);
+  return result;
+}
+
+PtyResult RunInPty(const ProcessSpec& spec, const std::vector<PtyStep>& steps,
+                   bool stderr_on_terminal, unsigned short columns) {
+  IgnoreSigpipe();
+  PtyResult result;
+  ProcessResult& process = result.process;
+  ExecArgs args(spec);
+  Pipe err = MakePipe();
+  Pipe report = MakePipe();
+
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = 24;
+  int master_fd = -1;
+  pid_t pid = ::forkpty(&master_fd, nullptr, nullptr, &size);
+  if (pid < 0) {
+    process.start_failed = true;
+    process.err = std::string("forkpty: ") + std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) {
+    if (!stderr_on_terminal) ::dup2(err.write.get(), 2);
+    ExecChild(args, spec.working_dir, report.write.get());
+  }
+  Fd master(master_fd);
+  ::fcntl(master.get(), F_SETFD, FD_CLOEXEC);
+  err.write.Reset();
+  report.write.Reset();
+  ReadStartReport(report.read, process, args.program);
+  SetNonBlocking(master.get());
+  SetNonBlocking(err.read.get());
+
+  std::size_t search_from = 0;
+  Clock::time_point deadline = Clock::now() + spec.timeout;
+  Clock::time_point drain_deadline = deadline;
+  while (master.get() >= 0 || err.read.get() >= 0) {
+    std::vector<pollfd> fds;
+    if (master.get() >= 0) fds.push_back({master.get(), POLLIN, 0});
+    if (err.read.get() >= 0) fds.push_back({err.read.get(), POLLIN, 0});
+    int ready = ::poll(fds.data(), fds.size(), MillisecondsLeft(drain_deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      if (process.timed_out) break;
+      ::kill(pid, SIGKILL);
+      process.timed_out = true;
+      drain_deadline = Clock::now() + std::chrono::seconds(2);
+      continue;
+    }
+    for (const pollfd& p : fds) {
+      if (p.revents == 0) continue;
+      if (p.fd == err.read.get() && !DrainInto(p.fd, process.err)) err.read.Reset();
+      if (p.fd != master.get()) continue;
+      bool open = DrainInto(p.fd, process.out);
+      while (result.steps_seen < steps.size()) {
+        const PtyStep& step = steps[result.steps_seen];
+        std::size_t at = process.out.find(step.expect, search_from);
+        if (at == std::string::npos) break;
+        termios mode{};
+        ::tcgetattr(master.get(), &mode);
+        result.echo_at_step.push_back((mode.c_lflag & ECHO) != 0);
+        search_from = at + step.expect.size();
+        ++result.steps_seen;
+        std::size_t sent = 0;
+        while (sent < step.send.size()) {
+          ssize_t n = ::write(master.get(), step.send.data() + sent, step.send.size() - sent);
+          if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+          } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+          }
+        }
+      }
+      if (!open) master.Reset();
+    }
+  }
+  if (process.timed_out) {
+    WaitForChild(pid, process);
+    return result;
+  }
+  // The terminal closed: the child has closed it or ended; bound the wait for its end.
+  while (MillisecondsLeft(deadline) > 0) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      if (WIFEXITED(status)) {
+        process.exited = true;
+        process.exit_status = WEXITSTATUS(status);
+      } else if (WIFSIGNALED(status)) {
+        process.signal = WTERMSIG(status);
+      }
+      return result;
+    }
+    ::usleep(2000);
+  }
+  ::kill(pid, SIGKILL);
+  process.timed_out = true;
+  WaitForChild(pid, process);
+  return result;
+}
+
+}  // namespace vantrel::test
