@@ -1,0 +1,177 @@
+// The decoded JSON value: a JsonDocument holds the whole tree as one flat array of
+// nodes in document order (a "tape"), and JsonValue is a cheap view of one node of it.
+// Strings and integers are slices of the message text, so a document refers to the
+// bytes it was read from; those bytes must outlive it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+enum class JsonKind { kNull, kFalse, kTrue, kInteger, kDouble, kString, kArray, kObject };
+
+// "an object", "a string", ...: for error texts that name what was found.
+const char* JsonKindName(JsonKind kind);
+
+namespace json_detail {
+
+enum class NodeKind : std::uint8_t {
+  kNull,
+  kFalse,
+  kTrue,
+  kInteger,  // slice: the digit text, sign included
+  kDouble,   // number
+  kString,   // slice: the raw text between the quotes, escapes undecoded
+  kKey,      // slice as kString; link: index of the winning value when the name repeats
+  kOpenArray,   // link: index of the matching kCloseArray
+  kOpenObject,  // link: index of the matching kCloseObject
+  kCloseArray,
+  kCloseObject,
+};
+
+// Flags of kString and kKey nodes.
+constexpr std::uint8_t kEscaped = 1;  // holds at least one backslash escape
+constexpr std::uint8_t kHas7F = 2;    // holds a raw 0x7F, which the writer escapes
+constexpr std::uint8_t kSkip = 4;     // kKey only: a repeated name, superseded (see link)
+
+struct Node {
+  NodeKind kind;
+  std::uint8_t flags;
+  std::uint16_t unused;
+  std::uint32_t link;
+  union {
+    struct {
+      std::uint32_t offset;
+      std::uint32_t length;
+    } slice;
+    double number;
+  };
+};
+static_assert(sizeof(Node) == 16, "nodes are kept small: the tape is the reader's memory");
+
+// A growable array of trivially copyable nodes on malloc/realloc: a large tape grows by
+// remapping instead of copying, which keeps the peak memory of big documents low.
+class NodeArray {
+ public:
+  NodeArray() = default;
+  NodeArray(const NodeArray&) = delete;
+  NodeArray& operator=(const NodeArray&) = delete;
+  NodeArray(NodeArray&& other) noexcept;
+  NodeArray& operator=(NodeArray&& other) noexcept;
+  ~NodeArray() { std::free(data_); }
+
+  void Reserve(std::size_t capacity);
+  Node& Append() {
+    if (size_ == capacity_) Grow();
+    return data_[size_++];
+  }
+  void Clear() { size_ = 0; }
+  std::size_t size() const { return size_; }
+  Node& operator[](std::size_t i) { return data_[i]; }
+  const Node& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  void Grow();
+  Node* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace json_detail
+
+class JsonDocument;
+
+// One value of a document. Valid while its document lives and is not moved from.
+class JsonValue {
+ public:
+  JsonValue(const JsonDocument* document, std::uint32_t index) : doc_(document), index_(index) {}
+
+  JsonKind kind() const;
+  bool IsObject() const { return kind() == JsonKind::kObject; }
+  bool IsArray() const { return kind() == JsonKind::kArray; }
+  bool IsString() const { return kind() == JsonKind::kString; }
+
+  // kInteger: the exact decimal text as read, e.g. "-123456789012345678901234567890".
+  std::string_view IntegerText() const;
+  // kDouble: the number.
+  double Double() const;
+  // kString: the code points, with surrogate pairs joined and lone surrogates kept.
+  std::u32string CodePoints() const;
+  // kString: whether the string is exactly the ASCII text `text`.
+  bool StringEquals(std::string_view text) const;
+  // kString: whether the string has no characters.
+  bool StringEmpty() const;
+
+  // kArray: the elements in order. kObject: the values of the members in order.
+  std::vector<JsonValue> Elements() const;
+  // kObject: the member names (kString values) in order, one per distinct name.
+  std::vector<JsonValue> Names() const;
+  // kObject: the value of the member named `name`, if there is one. Others: nothing.
+  std::optional<JsonValue> Find(std::string_view name) const;
+  // kArray and kObject: whether there are no elements or members.
+  bool ContainerEmpty() const;
+
+  const JsonDocument& document() const { return *doc_; }
+  std::uint32_t index() const { return index_; }
+
+ private:
+  const json_detail::Node& node() const;
+  const JsonDocument* doc_;
+  std::uint32_t index_;
+};
+
+// The whole decoded value; made by the JSON check (json_check.h).
+class JsonDocument {
+ public:
+  JsonDocument() = default;
+  JsonDocument(JsonDocument&&) noexcept = default;
+  JsonDocument& operator=(JsonDocument&&) noexcept = default;
+
+  // The top-level value; only for a document the reader filled.
+  JsonValue root() const { return JsonValue(this, 0); }
+
+  // Reader and writer internals.
+  std::string_view text() const { return text_; }
+  const json_detail::NodeArray& nodes() const { return nodes_; }
+  // Index one past the subtree that starts at `index`.
+  std::uint32_t SubtreeEnd(std::uint32_t index) const {
+    const json_detail::Node& n = nodes_[index];
+    return (n.kind == json_detail::NodeKind::kOpenArray ||
+            n.kind == json_detail::NodeKind::kOpenObject)
+               ? n.link + 1
+               : index + 1;
+  }
+  // The value of the member whose name node is at `key`, after repeated names.
+  std::uint32_t MemberValue(std::uint32_t key) const {
+    return nodes_[key].link != 0 ? nodes_[key].link : key + 1;
+  }
+  std::string_view Slice(const json_detail::Node& n) const {
+    return text_.substr(n.slice.offset, n.slice.length);
+  }
+
+ private:
+  friend class JsonReader;
+  std::string_view text_;
+  json_detail::NodeArray nodes_;
+};
+
+namespace json_detail {
+
+// Appends the string's characters as UTF-16 code units, each unit below 0x80 as one
+// byte and every other unit as three bytes of 0x80 or above: a form in which two
+// strings are equal exactly when their code points are, and ASCII stays itself.
+void AppendCodeUnits(std::string_view raw, bool escaped, std::string& out);
+
+// Reads the four hex digits at `p` (already checked by the reader).
+unsigned HexQuad(const char* p);
+
+}  // namespace json_detail
+
+}  // namespace vantrel

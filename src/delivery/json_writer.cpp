@@ -1,0 +1,331 @@
+// The JSON writer. It walks the tape in order with no recursion; the only jumps are for
+// repeated member names, where the first name's place takes the newest value and the
+// later names are passed over, so a small stack remembers where to come back to.
+#include "delivery/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace vantrel {
+
+using json_detail::Node;
+using json_detail::NodeKind;
+
+std::size_t FormatJsonDouble(double value, char* buf) {
+  auto put = [buf](const char* text) {
+    const std::size_t n = std::strlen(text);
+    std::memcpy(buf, text, n);
+    return n;
+  };
+  if (std::isnan(value)) return put("NaN");
+  if (std::isinf(value)) return put(value < 0 ? "-Infinity" : "Infinity");
+  if (value == 0.0) return put(std::signbit(value) ? "-0.0" : "0.0");
+
+  char sci[kJsonDoubleMax];
+  const auto result = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+  const std::size_t length = static_cast<std::size_t>(result.ptr - sci);
+  // sci is "[-]D[.DDD]e(+|-)XX[X]": the shortest digits that read back as `value`.
+  const char* e = static_cast<const char*>(std::memchr(sci, 'e', length));
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
+  if (exponent < -4 || exponent > 15) {
+    std::memcpy(buf, sci, length);
+    return length;
+  }
+  char* out = buf;
+  const char* p = sci;
+  if (*p == '-') *out++ = *p++;
+  char digits[20];
+  std::size_t count = 0;
+  for (; p != e; ++p) {
+    if (*p != '.') digits[count++] = *p;
+  }
+  if (exponent >= 0) {
+    const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
+    for (std::size_t i = 0; i < integer_digits; ++i) *out++ = i < count ? digits[i] : '0';
+    *out++ = '.';
+    if (count > integer_digits) {
+      for (std::size_t i = integer_digits; i < count; ++i) *out++ = digits[i];
+    } else {
+      *out++ = '0';
+    }
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = -1; i > exponent; --i) *out++ = '0';
+    for (std::size_t i = 0; i < count; ++i) *out++ = digits[i];
+  }
+  return static_cast<std::size_t>(out - buf);
+}
+
+JsonWriter::JsonWriter(std::string& out, std::size_t size_hint) : out_(out) {
+  const std::size_t used = out_.size();
+  out_.resize(used + size_hint + 64);
+  pos_ = &out_[0] + used;
+  end_ = &out_[0] + out_.size();
+}
+
+void JsonWriter::Grow(std::size_t n) {
+  const auto used = static_cast<std::size_t>(pos_ - out_.data());
+  std::size_t size = out_.size() + out_.size() / 2;
+  if (size < used + n) size = used + n;
+  out_.resize(size);
+  pos_ = &out_[0] + used;
+  end_ = &out_[0] + out_.size();
+}
+
+void JsonWriter::Finish() {
+  if (finished_) return;
+  out_.resize(static_cast<std::size_t>(pos_ - out_.data()));
+  finished_ = true;
+}
+
+void JsonWriter::Raw(std::string_view text) {
+  char* p = Ensure(text.size());
+  std::memcpy(p, text.data(), text.size());
+  pos_ = p + text.size();
+}
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Writes one code unit of a string by the escaping rules; returns the new end.
+inline char* PutUnit(char* p, unsigned unit) {
+  switch (unit) {
+    case '"':
+      *p++ = '\\';
+      *p++ = '"';
+      return p;
+    case '\\':
+      *p++ = '\\';
+      *p++ = '\\';
+      return p;
+    case '\n':
+      *p++ = '\\';
+      *p++ = 'n';
+      return p;
+    case '\r':
+      *p++ = '\\';
+      *p++ = 'r';
+      return p;
+    case '\t':
+      *p++ = '\\';
+      *p++ = 't';
+      return p;
+    case '\b':
+      *p++ = '\\';
+      *p++ = 'b';
+      return p;
+    case '\f':
+      *p++ = '\\';
+      *p++ = 'f';
+      return p;
+    default:
+      break;
+  }
+  if (unit < 0x20 || unit > 0x7E) {
+    *p++ = '\\';
+    *p++ = 'u';
+    *p++ = kHexDigits[(unit >> 12) & 15];
+    *p++ = kHexDigits[(unit >> 8) & 15];
+    *p++ = kHexDigits[(unit >> 4) & 15];
+    *p++ = kHexDigits[unit & 15];
+  } else {
+    *p++ = static_cast<char>(unit);
+  }
+  return p;
+}
+
+}  // namespace
+
+void JsonWriter::WriteString(const Node& node, std::string_view raw) {
+  if ((node.flags & (json_detail::kEscaped | json_detail::kHas7F)) == 0) {
+    char* p = Ensure(raw.size() + 2);
+    *p++ = '"';
+    std::memcpy(p, raw.data(), raw.size());
+    p += raw.size();
+    *p++ = '"';
+    pos_ = p;
+    return;
+  }
+  // Each input character gives at most six output characters (0x7F as \u007f).
+  char* p = Ensure(raw.size() * 6 + 2);
+  *p++ = '"';
+  for (std::size_t i = 0; i < raw.size();) {
+    const char c = raw[i];
+    if (c == '\\') {
+      const char kind = raw[i + 1];
+      unsigned unit;
+      switch (kind) {
+        case 'b':
+          unit = '\b';
+          break;
+        case 'f':
+          unit = '\f';
+          break;
+        case 'n':
+          unit = '\n';
+          break;
+        case 'r':
+          unit = '\r';
+          break;
+        case 't':
+          unit = '\t';
+          break;
+        case 'u':
+          // Surrogates, paired or lone, come out as their own escapes: the same text
+          // as writing a character above U+FFFF as its pair.
+          unit = json_detail::HexQuad(raw.data() + i + 2);
+          i += 4;
+          break;
+        default:  // '"', '\\', '/'
+          unit = static_cast<unsigned char>(kind);
+          break;
+      }
+      i += 2;
+      p = PutUnit(p, unit);
+    } else if (c == 0x7F) {
+      p = PutUnit(p, 0x7F);
+      ++i;
+    } else {
+      *p++ = c;
+      ++i;
+    }
+  }
+  *p++ = '"';
+  pos_ = p;
+}
+
+void JsonWriter::WriteDouble(double value) {
+  char* p = Ensure(kJsonDoubleMax);
+  pos_ = p + FormatJsonDouble(value, p);
+}
+
+void JsonWriter::Write(const JsonValue& value) {
+  const JsonDocument& doc = value.document();
+  const json_detail::NodeArray& nodes = doc.nodes();
+  const std::string_view text = doc.text();
+  std::uint32_t i = value.index();
+  const std::uint32_t stop = doc.SubtreeEnd(i);
+  // Where a repeated name's newest value ends, and where to go on from there.
+  struct Return {
+    std::uint32_t at;
+    std::uint32_t next;
+  };
+  std::vector<Return> returns;
+  bool separate = false;  // the next item follows another in its container
+  auto put2 = [this](char a, char b) {
+    char* p = Ensure(2);
+    p[0] = a;
+    p[1] = b;
+    pos_ = p + 2;
+  };
+  while (true) {
+    if (!returns.empty() && i == returns.back().at) {
+      i = returns.back().next;
+      returns.pop_back();
+      separate = true;
+      continue;
+    }
+    if (i == stop) break;
+    const Node& n = nodes[i];
+    switch (n.kind) {
+      case NodeKind::kCloseArray:
+        *Ensure(1) = ']';
+        ++pos_;
+        separate = true;
+        ++i;
+        continue;
+      case NodeKind::kCloseObject:
+        *Ensure(1) = '}';
+        ++pos_;
+        separate = true;
+        ++i;
+        continue;
+      case NodeKind::kKey:
+        if ((n.flags & json_detail::kSkip) != 0) {
+          i = doc.SubtreeEnd(i + 1);
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    if (separate) put2(',', ' ');
+    separate = true;
+    switch (n.kind) {
+      case NodeKind::kNull:
+        Raw("null");
+        ++i;
+        break;
+      case NodeKind::kFalse:
+        Raw("false");
+        ++i;
+        break;
+      case NodeKind::kTrue:
+        Raw("true");
+        ++i;
+        break;
+      case NodeKind::kInteger: {
+        const std::string_view digits = text.substr(n.slice.offset, n.slice.length);
+        Raw(digits == "-0" ? std::string_view("0") : digits);
+        ++i;
+        break;
+      }
+      case NodeKind::kDouble:
+        WriteDouble(n.number);
+        ++i;
+        break;
+      case NodeKind::kString:
+        WriteString(n, text.substr(n.slice.offset, n.slice.length));
+        ++i;
+        break;
+      case NodeKind::kKey:
+        WriteString(n, text.substr(n.slice.offset, n.slice.length));
+        put2(':', ' ');
+        separate = false;
+        if (n.link != 0) {
+          returns.push_back(Return{doc.SubtreeEnd(n.link), doc.SubtreeEnd(i + 1)});
+          i = n.link;
+        } else {
+          ++i;
+        }
+        break;
+      case NodeKind::kOpenArray:
+        *Ensure(1) = '[';
+        ++pos_;
+        separate = false;
+        ++i;
+        break;
+      case NodeKind::kOpenObject:
+        *Ensure(1) = '{';
+        ++pos_;
+        separate = false;
+        ++i;
+        break;
+      case NodeKind::kCloseArray:
+      case NodeKind::kCloseObject:
+        break;  // handled above
+    }
+  }
+}
+
+void WriteJson(const JsonValue& value, std::string& out) {
+  // A whole document comes out about as long as it went in, plus the blanks after
+  // separators that compact text lacks.
+  const std::size_t in = value.index() == 0 ? value.document().text().size() : 0;
+  JsonWriter writer(out, in + in / 8);
+  writer.Write(value);
+}
+std::string ToJson(const JsonValue& value) {
+  std::string out;
+  WriteJson(value, out);
+  return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,56 @@
+// The JSON writer: serialises decoded values by the program's one set of rules, so
+// every body it posts is ASCII: ", " and ": " as the only white space, escapes for
+// everything outside 0x20..0x7E, integers exact, doubles as their shortest round trip.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "delivery/json_value.h"
+
+namespace vantrel {
+
+// Appends to one string; several values and raw texts can go into the same output
+// (the bulk body does). While the writer lives, `out` belongs to it: it grows `out` in
+// chunks and writes straight into it; Finish() (or the destructor) trims `out` to the
+// text written.
+class JsonWriter {
+ public:
+  // `size_hint`: the expected number of characters to be appended.
+  explicit JsonWriter(std::string& out, std::size_t size_hint = 0);
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+  ~JsonWriter() { Finish(); }
+
+  void Write(const JsonValue& value);
+  void Raw(std::string_view text);
+  void Finish();
+
+ private:
+  char* Ensure(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - pos_) < n) Grow(n);
+    return pos_;
+  }
+  void Grow(std::size_t n);
+  void WriteString(const json_detail::Node& node, std::string_view raw);
+  void WriteDouble(double value);
+
+  std::string& out_;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  bool finished_ = false;
+};
+
+// Appends the serialisation of `value` to `out`.
+void WriteJson(const JsonValue& value, std::string& out);
+// The serialisation of `value`.
+std::string ToJson(const JsonValue& value);
+
+// Writes `value` by the double rules (shortest round trip; plain notation for decimal
+// exponents -4..15, else exponent notation; -0.0, Infinity, -Infinity, NaN) into `buf`
+// and returns the length. `buf` must hold kJsonDoubleMax characters.
+constexpr std::size_t kJsonDoubleMax = 32;
+std::size_t FormatJsonDouble(double value, char* buf);
+
+}  // namespace vantrel
