@@ -1,0 +1,218 @@
+// The JSON writer: texts read by the JSON check and written out again, for separators,
+// escapes, integers, doubles at the notation boundaries, repeated names and deep nesting.
+#include "delivery/json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "delivery/json_check.h"
+
+namespace vantrel {
+namespace {
+
+struct Case {
+  std::string in;
+  std::string out;
+};
+
+std::string Rewrite(const std::string& text) {
+  const JsonCheckResult result = CheckJson(text);
+  EXPECT_TRUE(result.valid) << text << ": " << result.fault.Description();
+  if (!result.valid) return "<invalid>";
+  return ToJson(result.document.root());
+}
+
+void ExpectRewrites(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE("in: " + c.in);
+    EXPECT_EQ(Rewrite(c.in), c.out);
+  }
+}
+
+TEST(JsonWriterTest, SeparatesWithOneBlankAndNothingElse) {
+  ExpectRewrites({
+      {R"({ "b" : 1.50 ,"a":[ ] })", R"({"b": 1.5, "a": []})"},
+      {" \t\r\n[1,2]\n", "[1, 2]"},
+      {"{\n  \"a\": {\"b\": [true, false, null]},\n  \"c\": {}\n}",
+       R"({"a": {"b": [true, false, null]}, "c": {}})"},
+      {"[[],[[]],{},[{}]]", "[[], [[]], {}, [{}]]"},
+      {R"("abc")", R"("abc")"},
+      {"true", "true"},
+      {"null", "null"},
+  });
+}
+
+TEST(JsonWriterTest, EscapesByTheRules) {
+  ExpectRewrites({
+      {R"("\u00e9")", R"("\u00e9")"},
+      {R"("\u00E9")", R"("\u00e9")"},         // hex digits come out lower-case
+      {R"("a\/b")", R"("a/b")"},              // the slash is never escaped
+      {"\"a/b\"", "\"a/b\""},
+      {"\"\x7f\"", R"("\u007f")"},            // raw 0x7F
+      {R"("\u007F")", R"("\u007f")"},
+      {R"("\"\\\b\f\n\r\t")", R"("\"\\\b\f\n\r\t")"},
+      {R"("\u0022\u005c\u0008\u000C\u000a\u000D\u0009")", R"("\"\\\b\f\n\r\t")"},
+      {R"("\u0000\u0001\u001f")", R"("\u0000\u0001\u001f")"},
+      {R"("\u0020\u0041\u007e")", R"(" A~")"},  // printable ASCII comes out plain
+      {R"("\u002F")", R"("/")"},
+      {R"("\u0080\u20AC\uffff")", R"("\u0080\u20ac\uffff")"},
+      {R"("\uD83D\uDE00")", R"("\ud83d\ude00")"},  // above U+FFFF: the pair
+      {R"("\ud800")", R"("\ud800")"},              // lone surrogates: their own escape
+      {R"("\udfff\ud800x")", R"("\udfff\ud800x")"},
+      {"\"plain text with spaces ~!@#$%^&*()\"", "\"plain text with spaces ~!@#$%^&*()\""},
+      {R"({"k\u00e9y": "v"})", R"({"k\u00e9y": "v"})"},  // names follow the same rules
+  });
+}
+
+TEST(JsonWriterTest, WritesIntegersExactly) {
+  ExpectRewrites({
+      {"0", "0"},
+      {"-0", "0"},
+      {"[-0, 0, -1]", "[0, 0, -1]"},
+      {"9007199254740993", "9007199254740993"},  // 2^53 + 1, not rounded
+      {"18446744073709551616", "18446744073709551616"},  // 2^64
+      {"-9223372036854775809", "-9223372036854775809"},
+      {"123456789012345678901234567890123456789012345678901234567890",
+       "123456789012345678901234567890123456789012345678901234567890"},
+  });
+}
+
+TEST(JsonWriterTest, WritesDoublesAsTheirShortestText) {
+  ExpectRewrites({
+      {"1E2", "100.0"},
+      {"1.50", "1.5"},
+      {"2.5", "2.5"},
+      {"100.0", "100.0"},
+      {"0.1", "0.1"},
+      {"-1.5", "-1.5"},
+      {"0.0", "0.0"},
+      {"-0.0", "-0.0"},
+      {"0e10", "0.0"},
+      {"-0e-10", "-0.0"},
+      {"1e400", "Infinity"},
+      {"-1e400", "-Infinity"},
+      {"1e-400", "0.0"},
+      {"-1e-400", "-0.0"},
+      {"NaN", "NaN"},
+      {"Infinity", "Infinity"},
+      {"-Infinity", "-Infinity"},
+      // Plain notation for decimal exponents -4..15, exponent notation outside.
+      {"1e-4", "0.0001"},
+      {"0.00012345", "0.00012345"},
+      {"1e-5", "1e-05"},
+      {"1.2345e-5", "1.2345e-05"},
+      {"1.5e-7", "1.5e-07"},
+      {"1e15", "1000000000000000.0"},
+      {"9.999999999999998e15", "9999999999999998.0"},
+      {"1.5e15", "1500000000000000.0"},
+      {"1e16", "1e+16"},
+      {"1.5e16", "1.5e+16"},
+      {"12345678901234567890.0", "1.2345678901234567e+19"},
+      {"123.456e5", "12345600.0"},
+      {"0.1e1", "1.0"},
+      {"1E-2", "0.01"},
+      {"1e+100", "1e+100"},
+      {"1e308", "1e+308"},
+      {"1e-100", "1e-100"},
+      {"1.7976931348623157e308", "1.7976931348623157e+308"},
+      {"2.2250738585072014e-308", "2.2250738585072014e-308"},  // smallest normal
+      {"4.9406564584124654e-324", "5e-324"},                   // smallest subnormal
+      {"2.4703282292062328e-324", "5e-324"},
+      {"1e-323", "1e-323"},
+      {"9007199254740993.0", "9007199254740992.0"},
+      {"0.30000000000000004", "0.30000000000000004"},
+      {"3.141592653589793238462643383279", "3.141592653589793"},
+  });
+}
+
+TEST(JsonWriterTest, DoublesReadBackAsTheSameDouble) {
+  std::mt19937_64 random(20240601);
+  char buf[kJsonDoubleMax];
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const std::string text(buf, FormatJsonDouble(value, buf));
+    SCOPED_TRACE("text: " + text);
+    const JsonCheckResult back = CheckJson(text);
+    ASSERT_TRUE(back.valid);
+    ASSERT_EQ(back.document.root().kind(), JsonKind::kDouble);
+    const double read = back.document.root().Double();
+    std::uint64_t read_bits;
+    std::memcpy(&read_bits, &read, sizeof read);
+    ASSERT_EQ(read_bits, bits);
+  }
+}
+
+TEST(JsonWriterTest, RepeatedNamesTakeTheLastValueAtTheFirstPlace) {
+  ExpectRewrites({
+      {R"({"a": 1, "b": 2, "a": 3})", R"({"a": 3, "b": 2})"},
+      {R"({"a":1,"a":2,"b":0,"a":[3]})", R"({"a": [3], "b": 0})"},
+      {R"({"a":1,"\u0061":2})", R"({"a": 2})"},
+      {R"({"x":{"a":1,"a":{"k":1,"k":2}},"x":5})", R"({"x": 5})"},
+      {R"({"x":{"a":1,"a":{"k":1,"k":2}}})", R"({"x": {"a": {"k": 2}}})"},
+      {R"({"a":[1],"b":{"c":1,"c":[2]},"a":{"d":3,"d":4}})",
+       R"({"a": {"d": 4}, "b": {"c": [2]}})"},
+      {R"([{"a":1,"a":2},{"a":3}])", R"([{"a": 2}, {"a": 3}])"},
+      {R"({"\ud800":1,"\uD800":2,"\udc00":3})", R"({"\ud800": 2, "\udc00": 3})"},
+  });
+
+  // Objects with many names find repeats through a hash index.
+  std::string in = "{";
+  std::string out = "{";
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "\"k" + std::to_string(i) + "\"";
+    in += name + ":" + std::to_string(i) + ",";
+    out += name + ": " + (i == 7 ? std::string("\"last\"") : i == 90 ? "[]" : std::to_string(i)) +
+           (i == 99 ? "" : ", ");
+  }
+  in += R"("k7":"first","k90":[],"k\u0037":"last"})";
+  out += "}";
+  EXPECT_EQ(Rewrite(in), out);
+  // The index belongs to one object: a sibling with the same names has no repeats.
+  EXPECT_EQ(Rewrite("[" + in + "," + in + "]"), "[" + out + ", " + out + "]");
+}
+
+TEST(JsonWriterTest, WritesDeepNestingWithoutRecursion) {
+  const std::string arrays = std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']');
+  EXPECT_EQ(Rewrite(arrays), arrays);
+  std::string objects;
+  for (std::size_t i = 0; i < kJsonMaxDepth; ++i) objects += "{\"a\": ";
+  objects += "1" + std::string(kJsonMaxDepth, '}');
+  EXPECT_EQ(Rewrite(objects), objects);
+}
+
+TEST(JsonWriterTest, GrowsItsOutputForLongText) {
+  std::string text = "[\"";
+  std::string expected = "[\"";
+  for (int i = 0; i < 100000; ++i) {
+    text += "\x7f\\u00e9a";
+    expected += "\\u007f\\u00e9a";
+  }
+  text += "\", 1]";
+  expected += "\", 1]";
+  EXPECT_EQ(Rewrite(text), expected);
+}
+
+TEST(JsonWriterTest, AppendsValuesAndRawTextToOneOutput) {
+  const JsonCheckResult a = CheckJson("[1,2]");
+  const JsonCheckResult b = CheckJson(R"({"x":"y"})");
+  std::string out = "head:";
+  {
+    JsonWriter writer(out);
+    writer.Write(a.document.root());
+    writer.Raw("\n");
+    writer.Write(b.document.root().Elements()[0]);
+  }
+  EXPECT_EQ(out, "head:[1, 2]\n\"y\"");
+}
+
+}  // namespace
+}  // namespace vantrel
