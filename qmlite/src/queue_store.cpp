@@ -1,0 +1,212 @@
+// Store operations shared by the MQI and the admin interface, and liveness tracking.
+#include "queue_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace qmlite {
+namespace {
+
+constexpr const char* kQueueColumns =
+    "id, name, descr, boqname, bothresh, trigger, trigtype, trigdpth, trigdata, initq, process, "
+    "get_enabled, put_enabled, maxdepth, maxmsgl, trigmpri, depth";
+
+QueueRow ReadQueue(Statement& st) {
+  QueueRow row;
+  row.id = st.Int(0);
+  row.name = st.Text(1);
+  row.attrs.descr = st.Text(2);
+  row.attrs.boqname = st.Text(3);
+  row.attrs.bothresh = static_cast<std::int32_t>(st.Int(4));
+  row.attrs.trigger = st.Int(5) != 0;
+  row.attrs.trigtype = static_cast<std::int32_t>(st.Int(6));
+  row.attrs.trigdpth = static_cast<std::int32_t>(st.Int(7));
+  row.attrs.trigdata = st.Text(8);
+  row.attrs.initq = st.Text(9);
+  row.attrs.process = st.Text(10);
+  row.attrs.get_enabled = st.Int(11) != 0;
+  row.attrs.put_enabled = st.Int(12) != 0;
+  row.attrs.maxdepth = static_cast<std::int32_t>(st.Int(13));
+  row.attrs.maxmsgl = static_cast<std::int32_t>(st.Int(14));
+  row.trigmpri = static_cast<std::int32_t>(st.Int(15));
+  row.depth = st.Int(16);
+  return row;
+}
+
+// Whether the lock file's owner is gone: the file is missing or its lock can be taken.
+// When taken, the lock is returned in `fd` so the caller can remove the file under it.
+bool OwnerGone(const std::string& path, int& fd) {
+  fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  close(fd);
+  fd = -1;
+  return false;
+}
+
+}  // namespace
+
+std::string RandomHex(int bytes) {
+  std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
+  if (RAND_bytes(raw.data(), bytes) != 1) throw StoreError("no random bytes", 0);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : raw) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out;
+}
+
+std::optional<QueueRow> LoadQueue(Database& db, const std::string& name) {
+  std::string sql = std::string("SELECT ") + kQueueColumns + " FROM queues WHERE name=?";
+  Statement st(db, sql.c_str());
+  st.Bind(1, name);
+  if (!st.Step()) return std::nullopt;
+  return ReadQueue(st);
+}
+
+std::optional<QueueRow> LoadQueue(Database& db, std::int64_t id) {
+  std::string sql = std::string("SELECT ") + kQueueColumns + " FROM queues WHERE id=?";
+  Statement st(db, sql.c_str());
+  st.Bind(1, id);
+  if (!st.Step()) return std::nullopt;
+  return ReadQueue(st);
+}
+
+std::optional<ProcessAttributes> LoadProcess(Database& db, const std::string& name) {
+  Statement st(db,
+               "SELECT descr, applicid, userdata, envrdata, appltype FROM processes WHERE name=?");
+  st.Bind(1, name);
+  if (!st.Step()) return std::nullopt;
+  ProcessAttributes p;
+  p.descr = st.Text(0);
+  p.applicid = st.Text(1);
+  p.userdata = st.Text(2);
+  p.envrdata = st.Text(3);
+  p.appltype = static_cast<std::int32_t>(st.Int(4));
+  return p;
+}
+
+void InsertMessage(Database& db, std::int64_t qid, const MQMD& md, const std::string& body,
+                   std::int32_t backout_count, int state, const std::string& uow) {
+  Statement insert(db,
+                   "INSERT INTO messages(qid, state, uow, msgid, correlid, backout, md, body) "
+                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+  insert.Bind(1, qid).Bind(2, state);
+  if (uow.empty()) {
+    insert.BindNull(3);
+  } else {
+    insert.Bind(3, uow);
+  }
+  insert.BindBlob(4, md.MsgId, sizeof md.MsgId).BindBlob(5, md.CorrelId, sizeof md.CorrelId);
+  insert.Bind(6, backout_count).BindBlob(7, &md, sizeof md).BindBlob(8, body.data(), body.size());
+  insert.Run();
+  Statement depth(db, "UPDATE queues SET depth=depth+1 WHERE id=?");
+  depth.Bind(1, qid).Run();
+}
+
+void CommitUnitOfWork(Database& db, const std::string& uow) {
+  Statement gone(db, "DELETE FROM messages WHERE uow=? AND state=1");
+  gone.Bind(1, uow).Run();
+  Statement publish(db, "UPDATE messages SET state=0, uow=NULL WHERE uow=? AND state=2");
+  publish.Bind(1, uow).Run();
+}
+
+void BackOutUnitOfWork(Database& db, const std::string& uow) {
+  // Depth first, while the rows still show what the unit of work did to each queue.
+  Statement depth(db,
+                  "UPDATE queues SET depth = depth"
+                  " + (SELECT count(*) FROM messages m WHERE m.uow=?1 AND m.state=1 AND m.qid=queues.id)"
+                  " - (SELECT count(*) FROM messages m WHERE m.uow=?1 AND m.state=2 AND m.qid=queues.id)"
+                  " WHERE id IN (SELECT qid FROM messages WHERE uow=?1)");
+  depth.Bind(1, uow).Run();
+  Statement restore(db,
+                    "UPDATE messages SET state=0, uow=NULL, backout=backout+1 "
+                    "WHERE uow=? AND state=1");
+  restore.Bind(1, uow).Run();
+  Statement drop(db, "DELETE FROM messages WHERE uow=? AND state=2");
+  drop.Bind(1, uow).Run();
+}
+
+int SweepDeadConnections(Database& db, const std::string& lock_dir, const std::string& own_id) {
+  std::vector<std::string> owners;
+  {
+    Statement st(db, "SELECT DISTINCT uow FROM messages WHERE uow IS NOT NULL");
+    while (st.Step()) owners.push_back(st.Text(0));
+  }
+  int swept = 0;
+  for (const std::string& owner : owners) {
+    if (owner == own_id) continue;
+    std::string path = lock_dir + "/" + owner;
+    int fd = -1;
+    if (!OwnerGone(path, fd)) continue;
+    {
+      WriteTransaction tx(db);
+      BackOutUnitOfWork(db, owner);
+      tx.Commit();
+    }
+    ++swept;
+    if (fd >= 0) {
+      unlink(path.c_str());
+      close(fd);
+    }
+  }
+  return swept;
+}
+
+bool AnyConnectionAlive(const std::string& lock_dir) {
+  struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+  };
+  std::unique_ptr<DIR, DirCloser> dir(opendir(lock_dir.c_str()));
+  if (!dir) return false;
+  while (dirent* entry = readdir(dir.get())) {
+    if (entry->d_name[0] == '.') continue;
+    int fd = -1;
+    if (!OwnerGone(lock_dir + "/" + entry->d_name, fd)) return true;
+    if (fd >= 0) close(fd);
+  }
+  return false;
+}
+
+LivenessLock::LivenessLock(const std::string& lock_dir) {
+  if (mkdir(lock_dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw StoreError("cannot create '" + lock_dir + "': " + std::strerror(errno), 0);
+  }
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    id_ = RandomHex(16);
+    path_ = lock_dir + "/" + id_;
+    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) continue;
+    if (flock(fd_, LOCK_EX) == 0) {
+      // A sweeper may have removed the file between open and flock; then start again.
+      struct stat held {}, named {};
+      if (fstat(fd_, &held) == 0 && stat(path_.c_str(), &named) == 0 &&
+          held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+        return;
+      }
+    }
+    close(fd_);
+    fd_ = -1;
+  }
+  throw StoreError("cannot create a lock file in '" + lock_dir + "'", 0);
+}
+
+LivenessLock::~LivenessLock() {
+  if (fd_ >= 0) {
+    unlink(path_.c_str());
+    close(fd_);
+  }
+}
+
+}  // namespace qmlite

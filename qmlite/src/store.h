@@ -1,0 +1,91 @@
+// qmlite's SQLite store: RAII around the database and its statements, the schema of a
+// queue manager's file, and the pragmas that make it crash-safe (WAL, synchronous
+// commits) and safe with several processes (busy timeout, immediate write transactions).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qmlite {
+
+// An SQLite failure; `busy` when another process held the database too long.
+class StoreError : public std::runtime_error {
+ public:
+  StoreError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+class Statement;
+
+class Database {
+ public:
+  // Opens an existing queue-manager file (create=false) or creates it with mode 0600
+  // and its schema (create=true). Throws StoreError.
+  Database(const std::string& path, bool create);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  sqlite3* handle() { return db_; }
+  void Exec(const char* sql);
+  // Whether commits wait for the disk: on for anything that must survive a crash.
+  void SetDurable(bool durable);
+  std::int64_t Changes() { return sqlite3_changes64(db_); }
+
+  std::optional<std::string> Meta(const std::string& key);
+  void SetMeta(const std::string& key, const std::string& value);
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool durable_ = true;
+};
+
+// A write transaction taken at once (BEGIN IMMEDIATE), rolled back unless committed, so
+// that two processes never interleave a read and the write that depends on it.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Database& db);
+  ~WriteTransaction();
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  void Commit();
+
+ private:
+  Database& db_;
+  bool done_ = false;
+};
+
+class Statement {
+ public:
+  Statement(Database& db, const char* sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, std::int64_t value);
+  Statement& Bind(int index, const std::string& text);
+  Statement& BindBlob(int index, const void* data, std::size_t size);
+  Statement& BindNull(int index);
+  // Advances to the next row; false when there is none.
+  bool Step();
+  void Run() { Step(); }
+  void Reset();
+
+  std::int64_t Int(int column);
+  std::string Text(int column);
+  std::string Blob(int column);
+  bool IsNull(int column);
+
+ private:
+  Database& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace qmlite
