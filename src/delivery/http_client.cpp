@@ -115,6 +115,10 @@ void HttpClient::CheckURL(const std::string& fullURL) {
   // No CURLU_GUESS_SCHEME: a URL without a scheme is refused rather than taken as http.
   CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, fullURL.c_str(), 0);
   if (uc == CURLUE_OUT_OF_MEMORY) throw HttpClientError("Out of memory checking the URL");
+  if ((uc == CURLUE_BAD_SCHEME || uc == CURLUE_NO_SCHEME || uc == CURLUE_UNSUPPORTED_SCHEME) &&
+      fullURL.find("://") == std::string::npos) {
+    Fail(fullURL, "URL rejected: it has no scheme (http:// or https://)");
+  }
   if (uc != CURLUE_OK) Fail(fullURL, std::string("URL rejected: ") + curl_url_strerror(uc));
   char* raw = nullptr;
   uc = curl_url_get(url.get(), CURLUPART_SCHEME, &raw, 0);

@@ -18,7 +18,11 @@ std::string RedactURL(const std::string& url) {
           url[scheme_end] == '-' || url[scheme_end] == '.')) {
     ++scheme_end;
   }
-  if (scheme_end > 0 && url.compare(scheme_end, 3, "://") == 0) start = scheme_end + 3;
+  if (scheme_end > 0 && url.compare(scheme_end, 3, "://") == 0) {
+    start = scheme_end + 3;
+  } else if (url.compare(0, 2, "//") == 0) {
+    start = 2;
+  }
   std::size_t end = url.find_first_of("/?#", start);
   if (end == std::string::npos) end = url.size();
   std::size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
