@@ -1,0 +1,436 @@
+// Benchmark of the whole road: N messages of about 600 bytes on a qmlite queue, drained by
+// `vantrel -b -w 0` into a local nginx that answers 200, against a bare libcurl loop (one
+// reused handle) posting the same bulk bodies to the same nginx. Over HTTP and HTTPS;
+// certificates are always verified (the benchmark's own CA, never verification off).
+//
+// Usage: pipeline_bench [--messages N] [--bare-only] [--http-only | --https-only] [--keep]
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Options {
+  long messages = 20000;
+  bool bare_only = false;
+  bool http = true;
+  bool https = true;
+  bool keep = false;
+};
+
+pid_t g_nginx_pid = 0;  // stopped on every way out, Die() included
+
+void StopNginx() {
+  if (g_nginx_pid <= 0) return;
+  kill(g_nginx_pid, SIGTERM);
+  for (int i = 0; i < 100 && kill(g_nginx_pid, 0) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  g_nginx_pid = 0;
+}
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "pipeline_bench: %s\n", what.c_str());
+  StopNginx();
+  std::exit(1);
+}
+
+bool IsExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+// `name` on PATH or in the system folders nginx lives in; dies naming what is missing.
+std::string FindProgram(const std::string& name, const std::string& hint) {
+  std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  path += ":/usr/sbin:/sbin:/usr/local/sbin";
+  std::stringstream dirs(path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && IsExecutable(dir + "/" + name)) return dir + "/" + name;
+  }
+  Die("needs the program '" + name + "' (" + hint + ")");
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) Die("cannot write " + path);
+}
+
+// Runs `argv` with `env` added, stdin from `in` (or /dev/null), stdout and stderr to
+// `out`; returns the exit status (128+signal when killed).
+int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        const std::string& in, const std::string& out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<std::string> envs;
+  for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
+  envs.insert(envs.end(), env.begin(), env.end());
+  std::vector<char*> cargv, cenv;
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  for (const auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
+  cenv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) Die("cannot start " + argv[0] + ": " + std::strerror(rc));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+void MustRun(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& in, const std::string& out) {
+  int status = Run(argv, env, in, out);
+  if (status != 0) {
+    Die("'" + argv[0] + " " + (argv.size() > 1 ? argv[1] : "") + " ...' ended with status " +
+        std::to_string(status) + "; its output:\n" + ReadFile(out));
+  }
+}
+
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    Die(std::string("cannot find a free port: ") + std::strerror(errno));
+  }
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+bool PortAnswers(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+// nginx with its own configuration, pid file and logs in the benchmark's folder; stopped
+// by the pid in that file when this object goes.
+class Nginx {
+ public:
+  Nginx(const std::string& program, const std::string& dir, int http_port, int https_port,
+        const std::string& cert, const std::string& key)
+      : dir_(dir) {
+    std::string conf = "worker_processes 1;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
+                       "/nginx-error.log;\nevents { worker_connections 256; }\nhttp {\n"
+                       "  access_log " + dir + "/access.log combined buffer=256k flush=100ms;\n"
+                       "  client_body_temp_path " + dir + "/body;\n  proxy_temp_path " + dir +
+                       "/proxy;\n  fastcgi_temp_path " + dir + "/fastcgi;\n  uwsgi_temp_path " +
+                       dir + "/uwsgi;\n  scgi_temp_path " + dir + "/scgi;\n"
+                       "  keepalive_requests 100000000;\n  keepalive_timeout 300s;\n"
+                       "  client_body_buffer_size 64k;\n"
+                       "  server { listen 127.0.0.1:" + std::to_string(http_port) +
+                       "; location / { return 200 '{\"errors\":false}'; } }\n";
+    if (https_port != 0) {
+      conf += "  server { listen 127.0.0.1:" + std::to_string(https_port) +
+              " ssl http2; ssl_certificate " + cert + "; ssl_certificate_key " + key +
+              "; location / { return 200 '{\"errors\":false}'; } }\n";
+    }
+    conf += "}\n";
+    WriteFile(dir + "/nginx.conf", conf);
+    MustRun({program, "-c", dir + "/nginx.conf", "-p", dir, "-e", dir + "/nginx-error.log"}, {},
+            "", dir + "/nginx-start.out");
+    for (int i = 0; i < 100 && (g_nginx_pid == 0 || !PortAnswers(http_port)); ++i) {
+      std::string text = ReadFile(dir + "/nginx.pid");
+      if (!text.empty()) g_nginx_pid = std::atoi(text.c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (g_nginx_pid == 0 || !PortAnswers(http_port)) {
+      Die("nginx did not start; its error log:\n" + ReadFile(dir + "/nginx-error.log"));
+    }
+  }
+  ~Nginx() { StopNginx(); }
+  Nginx(const Nginx&) = delete;
+  Nginx& operator=(const Nginx&) = delete;
+
+  // Requests logged so far (the access log is flushed every 100 ms).
+  long Requests() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ifstream in(dir_ + "/access.log");
+    long n = 0;
+    std::string line;
+    while (std::getline(in, line)) ++n;
+    return n;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// About 600 bytes of JSON each, written exactly as vantrel writes JSON (", " and ": "),
+// so the bulk body is the action line, the message as it is, and line feeds.
+std::vector<std::string> MakeMessages(long n) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (long i = 0; i < n; ++i) {
+    char id[32];
+    std::snprintf(id, sizeof id, "bench-%08ld", i);
+    std::string m = std::string("{\"orvexUniqueId\": \"") + id +
+                    "\", \"eventType\": \"order.created\", \"timestamp\": "
+                    "\"2024-05-01T12:00:00.000Z\", \"source\": \"pipeline-bench\", "
+                    "\"sequence\": " + std::to_string(i) +
+                    ", \"payload\": {\"customer\": \"C-" + std::to_string(i % 977) +
+                    "\", \"amountCents\": " + std::to_string(1000 + i % 50000) +
+                    ", \"currency\": \"EUR\", \"paid\": true, \"items\": [{\"sku\": \"A-1\", "
+                    "\"qty\": 2}, {\"sku\": \"B-7\", \"qty\": 1}], \"note\": \"";
+    const std::string tail = "\"}}";
+    while (m.size() + tail.size() < 600) m += static_cast<char>('a' + (m.size() % 26));
+    out.push_back(m + tail);
+  }
+  return out;
+}
+
+std::string BulkBody(const std::string& message) {
+  std::size_t start = message.find("\": \"") + 4;  // the value of orvexUniqueId
+  std::string id = message.substr(start, message.find('"', start) - start);
+  return "{\"index\": {\"_id\": \"" + id + "\"}}\n" + message + "\n";
+}
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+struct BareResult {
+  double rate;  // messages per second
+  long connects;
+};
+
+// Posts every body with one handle set up once.
+BareResult BareLoop(const std::vector<std::string>& bodies, const std::string& url,
+                const std::string& ca_file) {
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) Die("curl_easy_init failed");
+  curl_slist* headers = curl_slist_append(nullptr, "Content-type: application/x-ndjson");
+  char error[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_POST, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  if (!ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.c_str());
+  auto start = std::chrono::steady_clock::now();
+  for (const std::string& body : bodies) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    CURLcode rc = curl_easy_perform(easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (rc != CURLE_OK || status != 200) {
+      Die("bare loop: post to " + url + " failed: " + (rc != CURLE_OK ? error : "status " +
+                                                                                std::to_string(status)));
+    }
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  long connects = 0;
+  curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+  return {static_cast<double>(bodies.size()) / seconds, connects};
+}
+
+struct Phase {
+  std::string name;
+  std::string url;
+  std::string ca_file;           // for the bare loop
+  std::vector<std::string> wrap;  // what vantrel runs under (HTTPS: the private CA view)
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--messages" && i + 1 < argc) {
+      opt.messages = std::atol(argv[++i]);
+    } else if (a == "--bare-only") {
+      opt.bare_only = true;
+    } else if (a == "--http-only") {
+      opt.https = false;
+    } else if (a == "--https-only") {
+      opt.http = false;
+    } else if (a == "--keep") {
+      opt.keep = true;
+    } else {
+      std::fprintf(stderr,
+                   "usage: pipeline_bench [--messages N] [--bare-only] [--http-only | "
+                   "--https-only] [--keep]\n");
+      return 2;
+    }
+  }
+  if (opt.messages <= 0) Die("--messages needs a positive count");
+  signal(SIGPIPE, SIG_IGN);
+
+  const std::string nginx = FindProgram("nginx", "Debian package nginx-light");
+  const std::string openssl = opt.https ? FindProgram("openssl", "Debian package openssl") : "";
+  const std::string vantrel = VANTREL_PROGRAM;
+  const std::string qmlite = QMLITE_PROGRAM;
+  if (!opt.bare_only) {
+    if (!IsExecutable(vantrel)) Die("needs " + vantrel + " (build the target vantrel)");
+    if (!IsExecutable(qmlite)) Die("needs " + qmlite + " (build the target qmlite)");
+  }
+
+  char pattern[] = "/tmp/vantrel-pipeline-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) Die(std::string("mkdtemp: ") + std::strerror(errno));
+  const std::string dir = pattern;
+  chmod(dir.c_str(), 0755);  // nginx's workers may run as another user
+
+  // The benchmark's own certificate, and a CA bundle of the system's authorities plus it:
+  // the bare loop names it with CURLOPT_CAINFO; vantrel, which has no such option, sees it
+  // in place of the system bundle through a private mount namespace (see below).
+  std::string cert = dir + "/cert.pem", key = dir + "/key.pem", bundle = dir + "/ca-bundle.pem";
+  if (opt.https) {
+    MustRun({openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+             "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=localhost",
+             "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"},
+            {}, "", dir + "/openssl.out");
+    WriteFile(bundle, ReadFile("/etc/ssl/certs/ca-certificates.crt") + ReadFile(cert));
+  }
+
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) Die("curl_global_init failed");
+  const int http_port = FreePort();
+  const int https_port = opt.https ? FreePort() : 0;
+  auto server_owner = std::make_unique<Nginx>(nginx, dir, http_port, https_port, cert, key);
+  const Nginx& server = *server_owner;
+
+  std::vector<std::string> messages = MakeMessages(opt.messages);
+  std::vector<std::string> bodies;
+  bodies.reserve(messages.size());
+  for (const auto& m : messages) bodies.push_back(BulkBody(m));
+  {
+    std::string lines;
+    for (const auto& m : messages) lines += m + "\n";
+    WriteFile(dir + "/messages.txt", lines);
+  }
+  std::printf("pipeline_bench: %ld messages of %zu bytes (bulk bodies of %zu bytes), folder %s\n",
+              opt.messages, messages[0].size(), bodies[0].size(), dir.c_str());
+
+  std::vector<Phase> phases;
+  const std::string base = "http://127.0.0.1:" + std::to_string(http_port) + "/bench";
+  const std::string tls_base = "https://127.0.0.1:" + std::to_string(https_port) + "/bench";
+  if (opt.http) phases.push_back({"HTTP", base, "", {}});
+  if (opt.https) {
+    // libcurl here is built with a fixed CA file and reads neither CURL_CA_BUNDLE nor
+    // SSL_CERT_FILE, so vantrel runs in a mount namespace where the system bundle path
+    // shows the bundle above; verification stays on, with libcurl's default rules.
+    std::string mount = FindProgram("unshare", "util-linux");
+    std::vector<std::string> wrap = {
+        mount, "-m", "/bin/sh", "-c",
+        "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt && exec \"$@\"", bundle};
+    phases.push_back({"HTTPS", tls_base, bundle, wrap});
+  }
+
+  bool wrapped_ok = true;
+  if (opt.https && !opt.bare_only) {
+    wrapped_ok = Run({phases.back().wrap[0], "-m", "/bin/sh", "-c",
+                      "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt", bundle},
+                     {}, "", dir + "/unshare-check.out") == 0;
+    if (!wrapped_ok) {
+      std::printf("HTTPS: vantrel half skipped: a private mount namespace is not available "
+                  "here (needs root or CAP_SYS_ADMIN): %s\n",
+                  ReadFile(dir + "/unshare-check.out").c_str());
+    }
+  }
+
+  int failures = 0;
+  for (const Phase& phase : phases) {
+    const std::string url = phase.url + "/_bulk";
+    long before = server.Requests();
+    BareResult result = BareLoop(bodies, url, phase.ca_file);
+    const double bare = result.rate;
+    long after = server.Requests();
+    std::printf("%-5s bare libcurl loop: %10.0f messages/s  (%.1f us per post, %ld requests, "
+                "%ld connection(s))\n",
+                phase.name.c_str(), bare, 1e6 / bare, after - before, result.connects);
+    if (after - before != opt.messages) {
+      std::printf("%-5s nginx logged %ld requests, expected %ld\n", phase.name.c_str(),
+                  after - before, opt.messages);
+      ++failures;
+    }
+    if (opt.bare_only || (!phase.wrap.empty() && !wrapped_ok)) continue;
+
+    const std::string home = dir + "/qm-" + phase.name;
+    mkdir(home.c_str(), 0755);
+    const std::vector<std::string> env = {"QMLITE_HOME=" + home};
+    const std::string out = dir + "/" + phase.name + "-tools.out";
+    MustRun({qmlite, "--home", home, "create", "QM"}, env, "", out);
+    MustRun({qmlite, "--home", home, "mqsc", "QM", "DEFINE QLOCAL(IN)"}, env, "", out);
+    MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, dir + "/messages.txt", out);
+
+    std::vector<std::string> args = phase.wrap;
+    for (const std::string& a : {vantrel, std::string("-m"), std::string("QM"), std::string("-q"),
+                                 std::string("IN"), std::string("-u"), phase.url,
+                                 std::string("-b"), std::string("-w"), std::string("0")}) {
+      args.push_back(a);
+    }
+    before = server.Requests();
+    auto start = std::chrono::steady_clock::now();
+    int status = Run(args, env, "", dir + "/" + phase.name + "-vantrel.out");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    after = server.Requests();
+    if (status != 0) {
+      std::printf("%-5s vantrel ended with status %d; its output:\n%s\n", phase.name.c_str(), status,
+                  ReadFile(dir + "/" + phase.name + "-vantrel.out").c_str());
+      ++failures;
+      continue;
+    }
+    double rate = static_cast<double>(opt.messages) / seconds;
+    std::printf("%-5s vantrel -b -w 0:   %10.0f messages/s  (%.2f s, %ld requests)\n",
+                phase.name.c_str(), rate, seconds, after - before);
+    std::printf("%-5s ratio vantrel / bare loop: %.2f (target 0.70 or more)\n", phase.name.c_str(),
+                rate / bare);
+    if (after - before != opt.messages) {
+      std::printf("%-5s nginx logged %ld requests, expected %ld\n", phase.name.c_str(),
+                  after - before, opt.messages);
+      ++failures;
+    }
+  }
+  curl_global_cleanup();
+  server_owner.reset();
+  if (failures == 0 && !opt.keep) {
+    MustRun({"/bin/rm", "-rf", dir}, {}, "", "/dev/null");
+  } else {
+    std::printf("pipeline_bench: kept %s\n", dir.c_str());
+  }
+  return failures == 0 ? 0 : 1;
+}
