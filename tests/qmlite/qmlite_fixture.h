@@ -1,0 +1,151 @@
+// A temporary qmlite home with one queue manager, and small wrappers over the MQI calls
+// so tests read as the behaviour they check. A failing test keeps its home and says where.
+#pragma once
+
+#include <cmqc.h>
+#include <cmqstrc.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "admin.h"
+
+namespace qmlite_test {
+
+struct Result {
+  MQLONG cc = -1;
+  MQLONG rc = -1;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Result& r) {
+  return os << "cc=" << r.cc << " rc=" << r.rc << " (" << MQRC_STR(r.rc) << ")";
+}
+
+#define EXPECT_MQ(result, want_cc, want_rc)                     \
+  do {                                                          \
+    auto r_ = (result);                                         \
+    EXPECT_EQ(r_.cc, want_cc) << r_;                            \
+    EXPECT_EQ(r_.rc, want_rc) << r_ << " want " << MQRC_STR(want_rc); \
+  } while (0)
+#define ASSERT_OK(result)                                       \
+  do {                                                          \
+    auto r_ = (result);                                         \
+    ASSERT_EQ(r_.cc, MQCC_OK) << r_;                            \
+  } while (0)
+
+class QmliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qmlite_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    home_ = pattern;
+    setenv("QMLITE_HOME", home_.c_str(), 1);
+    unsetenv("QMLITE_FAIL");
+    qmlite::CreateQueueManager(home_, "QM1", false, std::nullopt, std::nullopt);
+    qmlite::Admin admin(home_, "QM1");
+    qmlite::QueueAttributes attrs;
+    admin.DefineQueue("Q1", attrs, false);
+    admin.DefineQueue("Q2", attrs, false);
+  }
+  void TearDown() override {
+    unsetenv("QMLITE_FAIL");
+    if (HasFailure()) {
+      std::cerr << "qmlite home kept at " << home_ << "\n";
+    } else {
+      std::filesystem::remove_all(home_);
+    }
+  }
+
+  // A connection of its own (shared handle), so one thread can hold several.
+  MQHCONN Connect(const std::string& qm = "QM1") {
+    MQCNO cno = {MQCNO_DEFAULT};
+    cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+    char name[MQ_Q_MGR_NAME_LENGTH] = {};
+    std::memcpy(name, qm.data(), std::min(qm.size(), sizeof name));
+    MQHCONN hconn = MQHC_UNUSABLE_HCONN;
+    MQLONG cc, rc;
+    MQCONNX(name, &cno, &hconn, &cc, &rc);
+    EXPECT_EQ(cc, MQCC_OK) << MQRC_STR(rc);
+    return hconn;
+  }
+
+  MQHOBJ Open(MQHCONN hconn, const std::string& queue, MQLONG options, Result* result = nullptr) {
+    MQOD od = {MQOD_DEFAULT};
+    std::memcpy(od.ObjectName, queue.data(), std::min(queue.size(), sizeof od.ObjectName));
+    MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
+    Result r;
+    MQOPEN(hconn, &od, options, &hobj, &r.cc, &r.rc);
+    if (result) {
+      *result = r;
+    } else {
+      EXPECT_EQ(r.cc, MQCC_OK) << r;
+    }
+    return hobj;
+  }
+
+  Result Put(MQHCONN hconn, MQHOBJ hobj, const std::string& body, MQLONG pmo_options = 0,
+             MQMD* md_io = nullptr) {
+    MQMD md = {MQMD_DEFAULT};
+    std::memcpy(md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
+    MQMD* pmd = md_io ? md_io : &md;
+    MQPMO pmo = {MQPMO_DEFAULT};
+    pmo.Options = pmo_options;
+    Result r;
+    MQPUT(hconn, hobj, pmd, &pmo, static_cast<MQLONG>(body.size()),
+          const_cast<char*>(body.data()), &r.cc, &r.rc);
+    return r;
+  }
+
+  struct Got {
+    Result result;
+    std::string body;
+    MQMD md;
+    MQLONG data_length = -1;
+  };
+
+  Got Get(MQHCONN hconn, MQHOBJ hobj, MQLONG gmo_options = MQGMO_NO_WAIT,
+          MQLONG wait_ms = 0, MQLONG buffer_size = 4096, const MQMD* md_in = nullptr) {
+    Got got;
+    got.md = md_in ? *md_in : MQMD{MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = gmo_options;
+    gmo.WaitInterval = wait_ms;
+    std::string buffer(static_cast<std::size_t>(buffer_size), '\0');
+    MQGET(hconn, hobj, &got.md, &gmo, buffer_size, buffer.data(), &got.data_length,
+          &got.result.cc, &got.result.rc);
+    if (got.data_length >= 0) {
+      buffer.resize(static_cast<std::size_t>(std::min(got.data_length, buffer_size)));
+      got.body = buffer;
+    }
+    return got;
+  }
+
+  Result Commit(MQHCONN hconn) {
+    Result r;
+    MQCMIT(hconn, &r.cc, &r.rc);
+    return r;
+  }
+  Result Back(MQHCONN hconn) {
+    Result r;
+    MQBACK(hconn, &r.cc, &r.rc);
+    return r;
+  }
+  Result Disconnect(MQHCONN& hconn) {
+    Result r;
+    MQDISC(&hconn, &r.cc, &r.rc);
+    return r;
+  }
+
+  std::int64_t Depth(const std::string& queue) {
+    qmlite::Admin admin(home_, "QM1");
+    return admin.CurrentDepth(queue);
+  }
+
+  std::string home_;
+};
+
+}  // namespace qmlite_test

@@ -1,0 +1,420 @@
+// End-to-end runs of the `qmlite` tool in a temporary home: queue managers, MQSC round
+// trips, put/browse/depth/get, and trigger starts that must run only APPLICID's program.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using vantrel::test::PathExists;
+using vantrel::test::ProcessResult;
+using vantrel::test::ProcessSpec;
+using vantrel::test::ReadFileText;
+using vantrel::test::RunProcess;
+using vantrel::test::TempDir;
+
+class QmliteTool : public ::testing::Test {
+ protected:
+  QmliteTool() : dir_("qmlite-tool") {}
+
+  std::string Home() const { return dir_.File("home"); }
+
+  // `qmlite --home HOME args...`; QMLITE_HOME is removed so only --home can point there.
+  ProcessResult Run(const std::vector<std::string>& args,
+                    const std::optional<std::string>& stdin_text = std::nullopt) const {
+    ProcessSpec spec;
+    spec.argv = {"qmlite", "--home", Home()};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.program = QMLITE_TOOL_PATH;
+    spec.env = {{"QMLITE_HOME", std::nullopt}, {"QMLITE_FAIL", std::nullopt}};
+    spec.stdin_text = stdin_text;
+    spec.working_dir = dir_.path();
+    spec.timeout = std::chrono::seconds(10);
+    return RunProcess(spec);
+  }
+
+  // Runs and expects exit status 0; returns standard output.
+  std::string Ok(const std::vector<std::string>& args,
+                 const std::optional<std::string>& stdin_text = std::nullopt) const {
+    const ProcessResult r = Run(args, stdin_text);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << Words(args) << ": " << r.Describe();
+    return r.out;
+  }
+
+  // Runs and expects `status` with exactly one line on standard error holding `part`.
+  void Fails(const std::vector<std::string>& args, int status, const std::string& part,
+             const std::optional<std::string>& stdin_text = std::nullopt) const {
+    const ProcessResult r = Run(args, stdin_text);
+    SCOPED_TRACE(Words(args) + ": " + r.Describe());
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_status, status);
+    EXPECT_EQ(r.err.rfind("qmlite: ", 0), 0u);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_NE(r.err.find(part), std::string::npos);
+  }
+
+  static std::string Words(const std::vector<std::string>& args) {
+    std::string text = "qmlite";
+    for (const std::string& a : args) text += " " + a;
+    return text;
+  }
+
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  void WriteFile(const std::string& name, const std::string& bytes, mode_t mode = 0600) const {
+    std::ofstream(File(name), std::ios::binary) << bytes;
+    chmod(File(name).c_str(), mode);
+  }
+
+  TempDir dir_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(QmliteTool, CreatesListsAndDeletesQueueManagers) {
+  EXPECT_EQ(Ok({"list"}), "");
+  Ok({"create", "QM1"});
+  Ok({"create", "QM2", "--default"});
+  EXPECT_EQ(Ok({"list"}), "QM1\nQM2 (default)\n");
+  struct stat info {};
+  ASSERT_EQ(stat(Home().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  Fails({"create", "QM1"}, 1, "QM1");
+  Ok({"delete", "QM1"});
+  EXPECT_EQ(Ok({"list"}), "QM2 (default)\n");
+  Fails({"delete", "QM1"}, 1, "QM1");
+  // An empty name means the default queue manager, as for MQCONN.
+  Ok({"mqsc", "", "DEFINE QLOCAL(Q)"});
+  EXPECT_EQ(Ok({"depth", "QM2", "Q"}), "0\n");
+}
+
+TEST_F(QmliteTool, GetsFromAQueueManagerWithAUserOnlyWithItsPassword) {
+  Ok({"create", "QMS", "--user", "app", "--password-stdin"}, "s3cret pass\n");
+  Ok({"mqsc", "QMS", "DEFINE QLOCAL(Q)"});
+  Ok({"put", "QMS", "Q"}, "m1\n");
+  Fails({"get", "QMS", "Q"}, 1, "MQRC_NOT_AUTHORIZED");
+  Fails({"get", "QMS", "Q", "--user", "app", "--password-stdin"}, 1, "MQRC_NOT_AUTHORIZED",
+        "wrong\n");
+  EXPECT_EQ(Ok({"get", "QMS", "Q", "--user", "app", "--password-stdin"}, "s3cret pass\n"),
+            "m1\n");
+  Fails({"create", "QMT", "--user", "app", "--password-stdin"}, 1, "password", "");
+}
+
+TEST_F(QmliteTool, RefusesBadCommandLinesWithUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frob"},
+      {"create"},
+      {"create", "QM", "extra"},
+      {"create", "QM", "--user", "u"},
+      {"create", "QM", "--password-stdin"},
+      {"create", "QM", "--password", "x"},
+      {"put", "QM"},
+      {"put", "QM", "Q", "--ccsid", "x"},
+      {"put", "QM", "Q", "--ccsid"},
+      {"put", "QM", "Q", "--format", "TOOLONGNAME"},
+      {"put", "QM", "Q", "--backout-count", "-1"},
+      {"get", "QM", "Q", "--wait", "soon"},
+      {"browse", "QM", "Q", "--bogus"},
+      {"browse", "QM", "Q", "--json=yes"},
+      {"depth", "QM", "Q", "extra"},
+      {"trigger", "QM"},
+      {"mqsc"},
+      {"--nohome", "list"},
+  };
+  for (const auto& args : cases) Fails(args, 2, "usage: qmlite");
+  const ProcessResult help = Run({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.out.find("usage: qmlite"), std::string::npos);
+  EXPECT_NE(help.out.find("trigger QM QUEUE"), std::string::npos);
+}
+
+TEST_F(QmliteTool, MqscDefinesDisplaysAltersAndDeletes) {
+  Ok({"create", "QM"});
+  EXPECT_EQ(Ok({"mqsc", "QM",
+                "define qlocal(app.in) descr('App''s input') boqname(APP.BO) bothresh(3) "
+                "trigger trigtype(first) initq(APP.INIT) process(APP.PROC) "
+                "trigdata('-v x') maxdepth(100)"}),
+            "QLOCAL(APP.IN) created.\n");
+  const std::string shown =
+      "QUEUE(APP.IN) TYPE(QLOCAL) BOQNAME(APP.BO) BOTHRESH(3) DESCR(App's input) "
+      "GET(ENABLED) INITQ(APP.INIT) MAXDEPTH(100) MAXMSGL(4194304) PROCESS(APP.PROC) "
+      "PUT(ENABLED) TRIGDATA(-v x) TRIGDPTH(1) TRIGGER TRIGTYPE(FIRST)\n";
+  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN)"}), shown);
+  Ok({"put", "QM", "APP.IN"}, "a\nb\n");
+  EXPECT_NE(Ok({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN) ALL"}).find(" CURDEPTH(2) "),
+            std::string::npos);
+
+  Ok({"mqsc", "QM", "ALTER QLOCAL(APP.IN) NOTRIGGER GET(DISABLED)"});
+  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN) TRIGGER GET BOQNAME"}),
+            "QUEUE(APP.IN) TYPE(QLOCAL) BOQNAME(APP.BO) GET(DISABLED) NOTRIGGER\n");
+
+  Fails({"mqsc", "QM", "DEFINE QLOCAL(APP.IN)"}, 1, "already exists");
+  Fails({"mqsc", "QM", "ALTER QLOCAL(APP.IN) BOTHRESH(x)"}, 1, "BOTHRESH");
+  Fails({"mqsc", "QM", "ALTER QLOCAL(NOPE) TRIGGER"}, 1, "not found");
+  // REPLACE resets what it does not name, and keeps the messages.
+  EXPECT_EQ(Ok({"mqsc", "QM", "DEFINE QLOCAL(APP.IN) REPLACE DESCR('new')"}),
+            "QLOCAL(APP.IN) replaced.\n");
+  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN) ALL"}),
+            "QUEUE(APP.IN) TYPE(QLOCAL) BOQNAME( ) BOTHRESH(0) CURDEPTH(2) DESCR(new) "
+            "GET(ENABLED) INITQ( ) MAXDEPTH(5000) MAXMSGL(4194304) NOTRIGGER PROCESS( ) "
+            "PUT(ENABLED) TRIGDATA( ) TRIGDPTH(1) TRIGTYPE(FIRST)\n");
+  Ok({"mqsc", "QM", "CLEAR QLOCAL(APP.IN)"});
+  EXPECT_EQ(Ok({"depth", "QM", "APP.IN"}), "0\n");
+  Ok({"mqsc", "QM", "DELETE QLOCAL(APP.IN)"});
+  Fails({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN)"}, 1, "not found");
+
+  Ok({"mqsc", "QM", "DEFINE PROCESS(P1) APPLICID('/opt/app/run -x') APPLTYPE(UNIX) ENVRDATA('&')"});
+  Ok({"mqsc", "QM", "ALTER PROCESS(P1) USERDATA('-u http://h')"});
+  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY PROCESS(P1)"}),
+            "PROCESS(P1) APPLICID(/opt/app/run -x) APPLTYPE(UNIX) DESCR( ) ENVRDATA(&) "
+            "USERDATA(-u http://h)\n");
+}
+
+TEST_F(QmliteTool, MqscFromStandardInputGoesOnAfterAFailure) {
+  Ok({"create", "QM"});
+  const std::string script =
+      "* set-up script\n"
+      "DEFINE QLOCAL(A) +\n"
+      "       DESCR('first') +\n"
+      "       BOTHRESH(2);\n"
+      "DEFINE QLOCAL(B) MAXDEPTH(lots)\n"
+      "\n"
+      "DEFINE QLOCAL(C)\n"
+      "DISPLAY QLOCAL(*) DESCR\n";
+  const ProcessResult r = Run({"mqsc", "QM"}, script);
+  EXPECT_EQ(r.exit_status, 1) << r.Describe();
+  EXPECT_EQ(r.err.rfind("qmlite: line 5: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  EXPECT_EQ(r.out,
+            "QLOCAL(A) created.\nQLOCAL(C) created.\n"
+            "QUEUE(A) TYPE(QLOCAL) DESCR(first)\nQUEUE(C) TYPE(QLOCAL) DESCR( )\n");
+}
+
+struct Browsed {
+  std::string msgid;
+  std::string correlid;
+  int backout_count = -1;
+  std::string put_appl_name;
+  std::string format;
+  int ccsid = -1;
+  int length = -1;
+  std::string body_base64;
+};
+
+std::vector<Browsed> ParseBrowse(const std::string& out) {
+  std::vector<Browsed> messages;
+  for (const std::string& line : Lines(out)) {
+    rapidjson::Document doc;
+    doc.Parse(line.c_str(), line.size());
+    EXPECT_FALSE(doc.HasParseError()) << line;
+    if (doc.HasParseError() || !doc.IsObject()) continue;
+    for (const char* key : {"msgid", "correlid", "backout_count", "put_appl_name",
+                            "user_identifier", "format", "ccsid", "length", "body_base64"}) {
+      EXPECT_TRUE(doc.HasMember(key)) << key << " in " << line;
+    }
+    if (!doc.HasMember("body_base64")) continue;
+    Browsed m;
+    m.msgid = doc["msgid"].GetString();
+    m.correlid = doc["correlid"].GetString();
+    m.backout_count = doc["backout_count"].GetInt();
+    m.put_appl_name = doc["put_appl_name"].GetString();
+    m.format = doc["format"].GetString();
+    m.ccsid = doc["ccsid"].GetInt();
+    m.length = doc["length"].GetInt();
+    m.body_base64 = doc["body_base64"].GetString();
+    messages.push_back(m);
+  }
+  return messages;
+}
+
+TEST_F(QmliteTool, PutsBrowsesCountsAndGets) {
+  Ok({"create", "QM"});
+  Ok({"mqsc", "QM", "DEFINE QLOCAL(Q)"});
+  Ok({"put", "QM", "Q"}, "one\ntwo\r\n\nthree");
+  EXPECT_EQ(Ok({"depth", "QM", "Q"}), "4\n");
+  EXPECT_EQ(Ok({"browse", "QM", "Q"}), "one\ntwo\n\nthree\n");
+
+  WriteFile("binary.msg", std::string("a\0b\nc\xff", 6));
+  Ok({"put", "QM", "Q", "--file", File("binary.msg"), "--file", File("binary.msg"),
+      "--ccsid", "819", "--format", "MYFMT", "--backout-count", "2"});
+  const std::vector<Browsed> messages = ParseBrowse(Ok({"browse", "QM", "Q", "--json"}));
+  ASSERT_EQ(messages.size(), 6u);
+  EXPECT_EQ(messages[0].body_base64, "b25l");  // "one"
+  EXPECT_EQ(messages[0].format, "MQSTR");
+  EXPECT_EQ(messages[0].ccsid, 1208);
+  EXPECT_EQ(messages[0].backout_count, 0);
+  EXPECT_EQ(messages[0].length, 3);
+  EXPECT_EQ(messages[2].length, 0);
+  EXPECT_EQ(messages[4].body_base64, "YQBiCmP/");
+  EXPECT_EQ(messages[4].length, 6);
+  EXPECT_EQ(messages[4].format, "MYFMT");
+  EXPECT_EQ(messages[4].ccsid, 819);
+  EXPECT_EQ(messages[4].backout_count, 2);
+  EXPECT_EQ(messages[4].msgid.size(), 48u);
+  EXPECT_NE(messages[4].msgid, messages[5].msgid);
+  EXPECT_EQ(messages[4].correlid, std::string(48, '0'));
+  EXPECT_EQ(Ok({"depth", "QM", "Q"}), "6\n");  // browsing leaves them
+
+  Fails({"put", "QM", "Q", "--file", File("missing.msg")}, 1, "missing.msg");
+  EXPECT_EQ(Ok({"depth", "QM", "Q"}), "6\n");
+  Fails({"put", "QM", "NOSUCH"}, 1, "NOSUCH", "x\n");
+  Fails({"browse", "QM", "NOSUCH"}, 1, "NOSUCH");
+
+  EXPECT_EQ(Ok({"get", "QM", "Q"}),
+            std::string("one\ntwo\n\nthree\n") + std::string("a\0b\nc\xff\n", 7) +
+                std::string("a\0b\nc\xff\n", 7));
+  EXPECT_EQ(Ok({"depth", "QM", "Q"}), "0\n");
+  Fails({"get", "QM", "NOSUCH"}, 1, "MQRC_UNKNOWN_OBJECT_NAME");
+}
+
+TEST_F(QmliteTool, GetTakesMessagesLargerThanItsFirstBufferAndWaits) {
+  Ok({"create", "QM"});
+  Ok({"mqsc", "QM", "DEFINE QLOCAL(Q)"});
+  std::string big(300000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+  WriteFile("big.msg", big);
+  Ok({"put", "QM", "Q", "--file", File("big.msg")});
+  EXPECT_EQ(Ok({"get", "QM", "Q"}), big + "\n");
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Ok({"get", "QM", "Q", "--wait", "1"}), "");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+// The MQTMC2 as the reference lays it out, built here field by field.
+std::string ExpectedTmc(const std::vector<std::pair<std::string, std::size_t>>& fields) {
+  std::string tmc;
+  for (const auto& [value, width] : fields) tmc += value + std::string(width - value.size(), ' ');
+  return tmc;
+}
+
+// `text` as a quoted MQSC value.
+std::string MqscQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A triggered program that records its arguments, NUL-separated, in the file named by its
+// first argument.
+const char kRecorder[] =
+    "#!/bin/sh\n"
+    "out=\"$1\"; shift\n"
+    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.tmp\"\n"
+    "mv \"$out.tmp\" \"$out\"\n"
+    "exit 3\n";
+
+std::vector<std::string> SplitNul(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+TEST_F(QmliteTool, TriggerRunsOnlyApplicIdWithTheTriggerMessage) {
+  WriteFile("record.sh", kRecorder, 0700);
+  Ok({"create", "QMT"});
+  const std::string trigdata = "x; touch pwned1 $(touch pwned2) `touch pwned3` \"'";
+  const std::string userdata = "'; touch pwned4 # \" $HOME";
+  const std::string applicid = "'" + File("record.sh") + "' '" + File("args.out") + "'";
+  const std::string script =
+      "DEFINE PROCESS(APP.PROC) APPLTYPE(UNIX) APPLICID(" + MqscQuote(applicid) + ") USERDATA('" +
+      "''; touch pwned4 # \" $HOME" + "') ENVRDATA('--env ''two words'' $(touch pwned5)')\n"
+      "DEFINE QLOCAL(APP.IN) PROCESS(APP.PROC) TRIGDATA('x; touch pwned1 $(touch pwned2) "
+      "`touch pwned3` \"''')\n"
+      "DEFINE QLOCAL(NOPROC)\n"
+      "DEFINE QLOCAL(BADPROC) PROCESS(MISSING)\n"
+      "DEFINE PROCESS(EMPTY)\n"
+      "DEFINE QLOCAL(EMPTYPROC) PROCESS(EMPTY)\n"
+      "DEFINE PROCESS(NOPROG) APPLICID('/nonexistent/qmlite-test-program')\n"
+      "DEFINE QLOCAL(NOPROGQ) PROCESS(NOPROG)\n";
+  Ok({"mqsc", "QMT"}, script);
+
+  const ProcessResult r = Run({"trigger", "QMT", "APP.IN"});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_status, 3) << r.Describe();  // the program's own status
+  const std::vector<std::string> args = SplitNul(ReadFileText(File("args.out")));
+  ASSERT_EQ(args.size(), 4u) << ReadFileText(File("args.out"));
+  const std::string tmc = ExpectedTmc({{"TMC ", 4},
+                                       {"   2", 4},
+                                       {"APP.IN", 48},
+                                       {"APP.PROC", 48},
+                                       {trigdata, 64},
+                                       {"   6", 4},
+                                       {applicid, 256},
+                                       {"--env 'two words' $(touch pwned5)", 128},
+                                       {userdata, 128},
+                                       {"QMT", 48}});
+  ASSERT_EQ(tmc.size(), 732u);
+  EXPECT_EQ(args[0], tmc);
+  EXPECT_EQ(args[1], "--env");
+  EXPECT_EQ(args[2], "two words");
+  EXPECT_EQ(args[3], "$(touch");  // ENVRDATA's words, not expanded
+  for (const char* name : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5"}) {
+    EXPECT_FALSE(PathExists(File(name))) << name;
+  }
+
+  Fails({"trigger", "QMT", "NOPROC"}, 1, "names no process");
+  Fails({"trigger", "QMT", "BADPROC"}, 1, "MISSING");
+  Fails({"trigger", "QMT", "EMPTYPROC"}, 1, "no APPLICID");
+  Fails({"trigger", "QMT", "NOPROGQ"}, 1, "cannot start");
+  Fails({"trigger", "QMT", "NOSUCHQ"}, 1, "NOSUCHQ");
+}
+
+TEST_F(QmliteTool, TriggerWithAmpersandStartsInTheBackground) {
+  // Records its arguments, then stays alive (as itself, so its pid is the one to end).
+  WriteFile("background.sh",
+            "#!/bin/sh\n"
+            "exec >/dev/null 2>&1 </dev/null\n"
+            "printf '%s\\0' \"$@\" > \"$0.args.tmp\"\n"
+            "mv \"$0.args.tmp\" \"$0.args\"\n"
+            "exec sleep 30\n",
+            0700);
+  Ok({"create", "QM"});
+  Ok({"mqsc", "QM"},
+     "DEFINE PROCESS(BG) APPLICID('" + File("background.sh") + "') ENVRDATA('-x&')\n"
+     "DEFINE QLOCAL(Q) PROCESS(BG)\n");
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult r = Run({"trigger", "QM", "Q"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_EQ(r.exit_status, 0) << r.Describe();
+  const pid_t pid = static_cast<pid_t>(std::stol(r.out));
+  ASSERT_GT(pid, 1);
+  const std::string args_file = File("background.sh.args");
+  for (int i = 0; i < 100 && !PathExists(args_file); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Still running after the tool has exited: the tool did not wait for it.
+  EXPECT_EQ(kill(pid, 0), 0);
+  kill(pid, SIGKILL);
+  const std::vector<std::string> args = SplitNul(ReadFileText(args_file));
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(args[0].size(), 732u);
+  EXPECT_EQ(args[0].substr(0, 8), "TMC    2");
+  EXPECT_EQ(args[1], "-x");
+}
+
+}  // namespace
