@@ -1,0 +1,30 @@
+// `qmlite get`: destructive gets through the MQI itself (MQCONNX, MQOPEN, MQGET under
+// syncpoint, MQCMIT), so the tool takes messages exactly as an application would.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace qmlite {
+
+// An MQI call that failed; the text names the call, the object and the reason.
+class MqiError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Credentials {
+  std::string user;
+  std::string password;
+};
+
+// Gets messages from `queue` until none is left (or none arrives within `wait_seconds`),
+// writing each body and a line feed to `out`. A message is committed only after its body
+// was written and flushed, so a failed write backs it out instead of losing it. Returns
+// the number of messages taken; throws MqiError.
+long GetAllMessages(const std::string& qmname, const std::string& queue, int wait_seconds,
+                    const std::optional<Credentials>& credentials, std::ostream& out);
+
+}  // namespace qmlite
