@@ -357,7 +357,7 @@ TEST_F(QmliteTool, TriggerRunsOnlyApplicIdWithTheTriggerMessage) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_status, 3) << r.Describe();  // the program's own status
   const std::vector<std::string> args = SplitNul(ReadFileText(File("args.out")));
-  ASSERT_EQ(args.size(), 4u) << ReadFileText(File("args.out"));
+  ASSERT_EQ(args.size(), 5u) << ReadFileText(File("args.out"));
   const std::string tmc = ExpectedTmc({{"TMC ", 4},
                                        {"   2", 4},
                                        {"APP.IN", 48},
@@ -373,6 +373,7 @@ TEST_F(QmliteTool, TriggerRunsOnlyApplicIdWithTheTriggerMessage) {
   EXPECT_EQ(args[1], "--env");
   EXPECT_EQ(args[2], "two words");
   EXPECT_EQ(args[3], "$(touch");  // ENVRDATA's words, not expanded
+  EXPECT_EQ(args[4], "pwned5)");
   for (const char* name : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5"}) {
     EXPECT_FALSE(PathExists(File(name))) << name;
   }
