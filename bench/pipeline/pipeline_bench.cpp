@@ -248,6 +248,7 @@ BareResult BareLoop(const std::vector<std::string>& bodies, const std::string& u
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   if (!ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.c_str());
+  long connects = 0;
   auto start = std::chrono::steady_clock::now();
   for (const std::string& body : bodies) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -255,14 +256,15 @@ BareResult BareLoop(const std::vector<std::string>& bodies, const std::string& u
     CURLcode rc = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    long new_connections = 0;  // of this transfer
+    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &new_connections);
+    connects += new_connections;
     if (rc != CURLE_OK || status != 200) {
       Die("bare loop: post to " + url + " failed: " + (rc != CURLE_OK ? error : "status " +
                                                                                 std::to_string(status)));
     }
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  long connects = 0;
-  curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
   return {static_cast<double>(bodies.size()) / seconds, connects};
