@@ -1,0 +1,234 @@
+// qmlite across processes: several getters never share a message, a killed process's
+// unit of work comes back with raised backout counts, committed work survives a crash,
+// and QMLITE_FAIL injects failures into chosen calls.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "qmlite_fixture.h"
+
+namespace qmlite_test {
+namespace {
+
+class ProcessTest : public QmliteTest {
+ protected:
+  void PutMany(int count) {
+    MQHCONN h = Connect();
+    MQHOBJ out = Open(h, "Q1", MQOO_OUTPUT);
+    for (int i = 0; i < count; ++i) ASSERT_OK(Put(h, out, "m" + std::to_string(i), MQPMO_SYNCPOINT));
+    ASSERT_OK(Commit(h));
+    Disconnect(h);
+  }
+};
+
+// Each child gets under syncpoint until the queue is empty, commits every few messages,
+// and writes the bodies it committed to its pipe.
+TEST_F(ProcessTest, ConcurrentGettersNeverReceiveTheSameMessage) {
+  constexpr int kMessages = 300;
+  constexpr int kChildren = 4;
+  PutMany(kMessages);
+  std::vector<pid_t> pids;
+  std::vector<int> reads;
+  for (int c = 0; c < kChildren; ++c) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      MQHCONN h = MQHC_UNUSABLE_HCONN;
+      MQLONG cc, rc;
+      char qm[] = "QM1";
+      MQCONN(qm, &h, &cc, &rc);
+      if (cc != MQCC_OK) _exit(10);
+      MQOD od = {MQOD_DEFAULT};
+      std::strcpy(od.ObjectName, "Q1");
+      MQHOBJ q;
+      MQOPEN(h, &od, MQOO_INPUT_SHARED, &q, &cc, &rc);
+      if (cc != MQCC_OK) _exit(11);
+      std::string pending;
+      for (int n = 0;; ++n) {
+        MQMD md = {MQMD_DEFAULT};
+        MQGMO gmo = {MQGMO_DEFAULT};
+        gmo.Options = MQGMO_SYNCPOINT | MQGMO_WAIT;
+        gmo.WaitInterval = 200;
+        char buffer[64];
+        MQLONG length = 0;
+        MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+        if (rc == MQRC_NO_MSG_AVAILABLE) break;
+        if (cc != MQCC_OK) _exit(12);
+        pending.append(buffer, static_cast<std::size_t>(length)).append("\n");
+        if (n % 7 == 6) {
+          MQCMIT(h, &cc, &rc);
+          if (cc != MQCC_OK) _exit(13);
+          if (write(fds[1], pending.data(), pending.size()) < 0) _exit(14);
+          pending.clear();
+        }
+      }
+      MQCMIT(h, &cc, &rc);
+      if (cc != MQCC_OK || write(fds[1], pending.data(), pending.size()) < 0) _exit(15);
+      MQDISC(&h, &cc, &rc);
+      _exit(0);
+    }
+    close(fds[1]);
+    pids.push_back(pid);
+    reads.push_back(fds[0]);
+  }
+  std::multiset<std::string> received;
+  std::vector<int> per_child;
+  for (int fd : reads) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    int count = 0;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      received.insert(text.substr(start, end - start));
+      ++count;
+    }
+    per_child.push_back(count);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  }
+  EXPECT_EQ(received.size(), static_cast<std::size_t>(kMessages));
+  std::set<std::string> unique(received.begin(), received.end());
+  EXPECT_EQ(unique.size(), received.size()) << "a message was delivered twice";
+  for (int i = 0; i < kMessages; ++i) EXPECT_EQ(unique.count("m" + std::to_string(i)), 1u);
+  EXPECT_EQ(Depth("Q1"), 0);
+}
+
+TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
+  PutMany(3);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQLONG cc, rc;
+    char qm[] = "QM1";
+    MQCONN(qm, &h, &cc, &rc);
+    MQOD od = {MQOD_DEFAULT};
+    std::strcpy(od.ObjectName, "Q1");
+    MQHOBJ q;
+    MQOPEN(h, &od, MQOO_INPUT_SHARED | MQOO_OUTPUT, &q, &cc, &rc);
+    for (int i = 0; i < 2; ++i) {
+      MQMD md = {MQMD_DEFAULT};
+      MQGMO gmo = {MQGMO_DEFAULT};
+      gmo.Options = MQGMO_SYNCPOINT;
+      char buffer[64];
+      MQLONG length = 0;
+      MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+      if (cc != MQCC_OK) _exit(1);
+    }
+    MQMD md = {MQMD_DEFAULT};
+    MQPMO pmo = {MQPMO_DEFAULT};
+    pmo.Options = MQPMO_SYNCPOINT;
+    char body[] = "uncommitted";
+    MQPUT(h, q, &md, &pmo, sizeof body - 1, body, &cc, &rc);
+    if (write(ready[1], "x", 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  // While the process lives its work is untouched, even by a connection that sweeps.
+  MQHCONN h = Connect();
+  MQHOBJ in = Open(h, "Q1", MQOO_INPUT_SHARED);
+  Got got = Get(h, in, MQGMO_SYNCPOINT);
+  EXPECT_EQ(got.body, "m2") << "m0 and m1 stay held by the live process";
+  ASSERT_OK(Back(h));
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  close(ready[0]);
+  close(ready[1]);
+  // The next get finds nothing new, sweeps the dead unit of work and sees it back.
+  std::vector<std::pair<std::string, MQLONG>> seen;
+  for (int i = 0; i < 3; ++i) {
+    got = Get(h, in, MQGMO_SYNCPOINT | MQGMO_WAIT, 1000);
+    ASSERT_OK(got.result);
+    seen.emplace_back(got.body, got.md.BackoutCount);
+  }
+  // The uncommitted put is gone.
+  EXPECT_MQ(Get(h, in).result, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE);
+  ASSERT_OK(Commit(h));
+  // m2 (backed out here) is available at once; m0 and m1 once the sweep has run.
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::pair<std::string, MQLONG>> want = {{"m0", 1}, {"m1", 1}, {"m2", 1}};
+  EXPECT_EQ(seen, want);
+  Disconnect(h);
+}
+
+TEST_F(ProcessTest, CommittedWorkSurvivesAProcessCrash) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQLONG cc, rc;
+    char qm[] = "QM1";
+    MQCONN(qm, &h, &cc, &rc);
+    MQOD od = {MQOD_DEFAULT};
+    std::strcpy(od.ObjectName, "Q1");
+    MQMD md = {MQMD_DEFAULT};
+    MQPMO pmo = {MQPMO_DEFAULT};
+    pmo.Options = MQPMO_SYNCPOINT;
+    char body[] = "durable";
+    MQPUT1(h, &od, &md, &pmo, sizeof body - 1, body, &cc, &rc);
+    MQCMIT(h, &cc, &rc);
+    if (cc != MQCC_OK) _exit(1);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  qmlite::Admin admin(home_, "QM1");
+  auto messages = admin.Browse("Q1");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].body, "durable");
+}
+
+TEST_F(ProcessTest, InjectedFaultsFailTheChosenCallsWithoutEffect) {
+  MQHCONN h = Connect();
+  MQHOBJ out = Open(h, "Q1", MQOO_OUTPUT);
+  MQHOBJ in = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF | MQOO_SET);
+  for (int i = 0; i < 4; ++i) ASSERT_OK(Put(h, out, "f" + std::to_string(i)));
+
+  setenv("QMLITE_FAIL", "MQGET:2009@3,MQCMIT:2009,MQSET:2040", 1);
+  EXPECT_MQ(Get(h, in, MQGMO_SYNCPOINT).result, MQCC_OK, MQRC_NONE);
+  EXPECT_MQ(Get(h, in, MQGMO_SYNCPOINT).result, MQCC_OK, MQRC_NONE);
+  EXPECT_MQ(Get(h, in, MQGMO_SYNCPOINT).result, MQCC_FAILED, MQRC_CONNECTION_BROKEN);
+  EXPECT_EQ(Get(h, in, MQGMO_SYNCPOINT).body, "f2") << "the failed get took nothing";
+  EXPECT_MQ(Commit(h), MQCC_FAILED, MQRC_CONNECTION_BROKEN);
+  EXPECT_MQ(Commit(h), MQCC_FAILED, MQRC_CONNECTION_BROKEN);
+  MQLONG selector = MQIA_TRIGGER_CONTROL, value = MQTC_ON, cc, rc;
+  MQSET(h, in, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
+  EXPECT_EQ(rc, MQRC_NOT_OPEN_FOR_SET);
+  unsetenv("QMLITE_FAIL");
+  ASSERT_OK(Back(h));
+  EXPECT_EQ(Depth("Q1"), 4) << "nothing was committed";
+
+  setenv("QMLITE_FAIL", "MQCONNX:2059,bogus,MQOPEN:notanumber", 1);
+  MQCNO cno = {MQCNO_DEFAULT};
+  char qm[] = "QM1";
+  MQHCONN h2 = MQHC_UNUSABLE_HCONN;
+  MQCONNX(qm, &cno, &h2, &cc, &rc);
+  EXPECT_EQ(rc, MQRC_Q_MGR_NOT_AVAILABLE);
+  Open(h, "Q1", MQOO_OUTPUT);  // malformed entries are ignored
+  unsetenv("QMLITE_FAIL");
+  Disconnect(h);
+}
+
+}  // namespace
+}  // namespace qmlite_test
