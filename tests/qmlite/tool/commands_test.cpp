@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -318,7 +319,8 @@ std::string MqscQuote(const std::string& text) {
 const char kRecorder[] =
     "#!/bin/sh\n"
     "out=\"$1\"; shift\n"
-    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.tmp\"\n"
+    "{ for a in \"$@\"; do printf '%s\\0' \"$a\"; done\n"
+    "  printf 'QMLITE_HOME=%s\\0' \"$QMLITE_HOME\"; } > \"$out.tmp\"\n"
     "mv \"$out.tmp\" \"$out\"\n"
     "exit 3\n";
 
@@ -357,7 +359,7 @@ TEST_F(QmliteTool, TriggerRunsOnlyApplicIdWithTheTriggerMessage) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_status, 3) << r.Describe();  // the program's own status
   const std::vector<std::string> args = SplitNul(ReadFileText(File("args.out")));
-  ASSERT_EQ(args.size(), 5u) << ReadFileText(File("args.out"));
+  ASSERT_EQ(args.size(), 6u) << ReadFileText(File("args.out"));
   const std::string tmc = ExpectedTmc({{"TMC ", 4},
                                        {"   2", 4},
                                        {"APP.IN", 48},
@@ -374,6 +376,11 @@ TEST_F(QmliteTool, TriggerRunsOnlyApplicIdWithTheTriggerMessage) {
   EXPECT_EQ(args[2], "two words");
   EXPECT_EQ(args[3], "$(touch");  // ENVRDATA's words, not expanded
   EXPECT_EQ(args[4], "pwned5)");
+  // --home reaches the started program, so it can connect to the same queue manager.
+  char* home = realpath(Home().c_str(), nullptr);
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(args[5], std::string("QMLITE_HOME=") + home);
+  std::free(home);
   for (const char* name : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5"}) {
     EXPECT_FALSE(PathExists(File(name))) << name;
   }

@@ -1,0 +1,185 @@
+// Connecting: queue-manager name resolution (unknown, default, only one), credentials
+// checked against a salted hash, and the handle rules of MQCONN/MQDISC.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "home.h"
+#include "qmlite_fixture.h"
+
+namespace qmlite_test {
+namespace {
+
+Result ConnectX(const char* qm, MQCNO* cno, MQHCONN* hconn) {
+  char name[MQ_Q_MGR_NAME_LENGTH + 1] = {};
+  std::strncpy(name, qm, MQ_Q_MGR_NAME_LENGTH);
+  Result r;
+  MQCONNX(name, cno, hconn, &r.cc, &r.rc);
+  return r;
+}
+
+Result ConnectAs(const char* qm, const char* user, const char* password, MQHCONN* hconn) {
+  MQCNO cno = {MQCNO_DEFAULT};
+  MQCSP csp = {MQCSP_DEFAULT};
+  cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+  if (user) {
+    csp.AuthenticationType = MQCSP_AUTH_USER_ID_AND_PWD;
+    csp.CSPUserIdPtr = const_cast<char*>(user);
+    csp.CSPUserIdLength = static_cast<MQLONG>(std::strlen(user));
+    csp.CSPPasswordPtr = const_cast<char*>(password);
+    csp.CSPPasswordLength = password ? static_cast<MQLONG>(std::strlen(password)) : 0;
+    cno.SecurityParmsPtr = &csp;
+    cno.Version = MQCNO_VERSION_5;
+  }
+  return ConnectX(qm, &cno, hconn);
+}
+
+using ConnectTest = QmliteTest;
+
+TEST_F(ConnectTest, UnknownQueueManagerIsANameError) {
+  MQHCONN h = MQHC_UNUSABLE_HCONN;
+  MQCNO cno = {MQCNO_DEFAULT};
+  EXPECT_MQ(ConnectX("NOPE", &cno, &h), MQCC_FAILED, MQRC_Q_MGR_NAME_ERROR);
+  EXPECT_MQ(ConnectX("../QM1", &cno, &h), MQCC_FAILED, MQRC_Q_MGR_NAME_ERROR);
+}
+
+TEST_F(ConnectTest, BlankNameConnectsToTheDefaultElseTheOnlyQueueManager) {
+  MQCNO cno = {MQCNO_DEFAULT};
+  cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+  auto connected_to = [&](const char* name) {
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    Result r = ConnectX(name, &cno, &h);
+    if (r.cc != MQCC_OK) return std::string("failed: ") + MQRC_STR(r.rc);
+    MQOD od = {MQOD_DEFAULT};
+    od.ObjectType = MQOT_Q_MGR;
+    MQHOBJ q;
+    MQOPEN(h, &od, MQOO_INQUIRE, &q, &r.cc, &r.rc);
+    MQLONG selector = MQCA_Q_MGR_NAME;
+    char qm_name[MQ_Q_MGR_NAME_LENGTH];
+    MQINQ(h, q, 1, &selector, 0, nullptr, sizeof qm_name, qm_name, &r.cc, &r.rc);
+    MQDISC(&h, &r.cc, &r.rc);
+    std::string text(qm_name, sizeof qm_name);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(connected_to(""), "QM1") << "the only one";
+  EXPECT_EQ(connected_to("      "), "QM1") << "all blanks";
+  qmlite::CreateQueueManager(home_, "QM2", false, std::nullopt, std::nullopt);
+  EXPECT_EQ(connected_to(""), "failed: MQRC_Q_MGR_NAME_ERROR") << "two and no default";
+  qmlite::CreateQueueManager(home_, "QM3", true, std::nullopt, std::nullopt);
+  EXPECT_EQ(connected_to(""), "QM3");
+  EXPECT_EQ(connected_to("QM2   "), "QM2") << "trailing blanks end the name";
+}
+
+TEST_F(ConnectTest, CredentialsAreCheckedAgainstASaltedHash) {
+  qmlite::CreateQueueManager(home_, "SECURE", false, std::string("app"), std::string("s3cret-pw"));
+  struct Case {
+    const char* what;
+    const char* user;
+    const char* password;
+    MQLONG rc;
+  } cases[] = {
+      {"right credentials", "app", "s3cret-pw", MQRC_NONE},
+      {"wrong password", "app", "s3cret-px", MQRC_NOT_AUTHORIZED},
+      {"empty password", "app", "", MQRC_NOT_AUTHORIZED},
+      {"wrong user", "other", "s3cret-pw", MQRC_NOT_AUTHORIZED},
+      {"no credentials", nullptr, nullptr, MQRC_NOT_AUTHORIZED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    Result r = ConnectAs("SECURE", c.user, c.password, &h);
+    EXPECT_EQ(r.rc, c.rc) << r;
+    if (r.cc == MQCC_OK) MQDISC(&h, &r.cc, &r.rc);
+  }
+  MQHCONN h;
+  Result r;
+  char name[] = "SECURE";
+  MQCONN(name, &h, &r.cc, &r.rc);
+  EXPECT_EQ(r.rc, MQRC_NOT_AUTHORIZED) << "MQCONN has no way to present credentials";
+  // A CSP attached to a version-4 MQCNO is ignored, as IBM MQ does.
+  MQCNO cno = {MQCNO_DEFAULT};
+  MQCSP csp = {MQCSP_DEFAULT};
+  cno.SecurityParmsPtr = &csp;
+  cno.Version = MQCNO_VERSION_4;
+  EXPECT_EQ(ConnectX("SECURE", &cno, &h).rc, MQRC_NOT_AUTHORIZED);
+  // Nothing in the queue manager's files holds the password.
+  for (const char* suffix : {"", "-wal"}) {
+    std::ifstream file(qmlite::DatabasePath(home_, "SECURE") + suffix, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content.find("s3cret-pw"), std::string::npos) << suffix;
+  }
+}
+
+TEST_F(ConnectTest, SecondConnectOnAThreadReturnsTheSameHandleWithAWarning) {
+  char name[] = "QM1";
+  MQHCONN first = MQHC_UNUSABLE_HCONN, second = MQHC_UNUSABLE_HCONN;
+  Result r;
+  MQCONN(name, &first, &r.cc, &r.rc);
+  ASSERT_EQ(r.cc, MQCC_OK);
+  MQCONN(name, &second, &r.cc, &r.rc);
+  EXPECT_MQ(r, MQCC_WARNING, MQRC_ALREADY_CONNECTED);
+  EXPECT_EQ(first, second);
+  MQDISC(&first, &r.cc, &r.rc);
+  EXPECT_EQ(r.cc, MQCC_OK);
+  EXPECT_EQ(first, MQHC_UNUSABLE_HCONN);
+  MQDISC(&second, &r.cc, &r.rc);
+  EXPECT_MQ(r, MQCC_FAILED, MQRC_HCONN_ERROR);
+}
+
+TEST_F(ConnectTest, HomeAndQueueManagerFilesArePrivate) {
+  struct stat st {};
+  ASSERT_EQ(stat(qmlite::DatabasePath(home_, "QM1").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string fresh = home_ + "/nested-home";
+  EXPECT_EQ(qmlite::ResolveHome(fresh), fresh);
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(HomeNames, EscapingKeepsEveryNameInsideTheHome) {
+  struct Case {
+    std::string name;
+    std::string file;
+  } cases[] = {
+      {"QM1", "QM1"},
+      {"A.B_c9", "A.B_c9"},
+      {"..", "%2E."},
+      {".hidden", "%2Ehidden"},
+      {"../etc/passwd", "%2E.%2Fetc%2Fpasswd"},
+      {"100%", "100%25"},
+      {"a b", "a%20b"},
+      {"\xC3\xA9", "%C3%A9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(qmlite::EscapeName(c.name), c.file);
+    EXPECT_EQ(qmlite::UnescapeName(c.file), c.name);
+    EXPECT_EQ(qmlite::DatabasePath("/h", c.name), "/h/" + c.file + ".qm");
+  }
+  for (const char* bad : {"%2e.", "%ZZ", "%2", "a/b", ".x", "", "%41"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(qmlite::UnescapeName(bad).has_value()) << "not a canonical escaping";
+  }
+}
+
+TEST_F(ConnectTest, QueueManagersWithAwkwardNamesStayInTheHome) {
+  for (const char* name : {"..", "../x", "50%", "a/b"}) {
+    SCOPED_TRACE(name);
+    qmlite::CreateQueueManager(home_, name, false, std::nullopt, std::nullopt);
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQCNO cno = {MQCNO_DEFAULT};
+    cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+    EXPECT_EQ(ConnectX(name, &cno, &h).cc, MQCC_OK);
+    Result r;
+    MQDISC(&h, &r.cc, &r.rc);
+  }
+  std::vector<std::string> names;
+  for (const auto& info : qmlite::ListQueueManagers(home_)) names.push_back(info.name);
+  std::vector<std::string> want = {"..", "../x", "50%", "QM1", "a/b"};
+  EXPECT_EQ(names, want);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home_).parent_path() / "x.qm"));
+}
+
+}  // namespace
+}  // namespace qmlite_test
