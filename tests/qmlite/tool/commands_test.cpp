@@ -111,8 +111,7 @@ TEST_F(QmliteTool, GetsFromAQueueManagerWithAUserOnlyWithItsPassword) {
   Fails({"get", "QMS", "Q"}, 1, "MQRC_NOT_AUTHORIZED");
   Fails({"get", "QMS", "Q", "--user", "app", "--password-stdin"}, 1, "MQRC_NOT_AUTHORIZED",
         "wrong\n");
-  EXPECT_EQ(Ok({"get", "QMS", "Q", "--user", "app", "--password-stdin"}, "s3cret pass\n"),
-            "m1\n");
+  EXPECT_EQ(Ok({"get", "QMS", "Q", "--user", "app", "--password-stdin"}, "s3cret pass\n"), "m1\n");
   Fails({"create", "QMT", "--user", "app", "--password-stdin"}, 1, "password", "");
 }
 
@@ -252,8 +251,8 @@ TEST_F(QmliteTool, PutsBrowsesCountsAndGets) {
   EXPECT_EQ(Ok({"browse", "QM", "Q"}), "one\ntwo\n\nthree\n");
 
   WriteFile("binary.msg", std::string("a\0b\nc\xff", 6));
-  Ok({"put", "QM", "Q", "--file", File("binary.msg"), "--file", File("binary.msg"),
-      "--ccsid", "819", "--format", "MYFMT", "--backout-count", "2"});
+  Ok({"put", "QM", "Q", "--file", File("binary.msg"), "--file", File("binary.msg"), "--ccsid",
+      "819", "--format", "MYFMT", "--backout-count", "2"});
   const std::vector<Browsed> messages = ParseBrowse(Ok({"browse", "QM", "Q", "--json"}));
   ASSERT_EQ(messages.size(), 6u);
   EXPECT_EQ(messages[0].body_base64, "b25l");  // "one"
@@ -277,9 +276,9 @@ TEST_F(QmliteTool, PutsBrowsesCountsAndGets) {
   Fails({"put", "QM", "NOSUCH"}, 1, "NOSUCH", "x\n");
   Fails({"browse", "QM", "NOSUCH"}, 1, "NOSUCH");
 
-  EXPECT_EQ(Ok({"get", "QM", "Q"}),
-            std::string("one\ntwo\n\nthree\n") + std::string("a\0b\nc\xff\n", 7) +
-                std::string("a\0b\nc\xff\n", 7));
+  EXPECT_EQ(Ok({"get", "QM", "Q"}), std::string("one\ntwo\n\nthree\n") +
+                                        std::string("a\0b\nc\xff\n", 7) +
+                                        std::string("a\0b\nc\xff\n", 7));
   EXPECT_EQ(Ok({"depth", "QM", "Q"}), "0\n");
   Fails({"get", "QM", "NOSUCH"}, 1, "MQRC_UNKNOWN_OBJECT_NAME");
 }
@@ -344,7 +343,8 @@ TEST_F(QmliteTool, TriggerRunsOnlyApplicIdWithTheTriggerMessage) {
   const std::string applicid = "'" + File("record.sh") + "' '" + File("args.out") + "'";
   const std::string script =
       "DEFINE PROCESS(APP.PROC) APPLTYPE(UNIX) APPLICID(" + MqscQuote(applicid) + ") USERDATA('" +
-      "''; touch pwned4 # \" $HOME" + "') ENVRDATA('--env ''two words'' $(touch pwned5)')\n"
+      "''; touch pwned4 # \" $HOME" +
+      "') ENVRDATA('--env ''two words'' $(touch pwned5)')\n"
       "DEFINE QLOCAL(APP.IN) PROCESS(APP.PROC) TRIGDATA('x; touch pwned1 $(touch pwned2) "
       "`touch pwned3` \"''')\n"
       "DEFINE QLOCAL(NOPROC)\n"
@@ -402,9 +402,9 @@ TEST_F(QmliteTool, TriggerWithAmpersandStartsInTheBackground) {
             "exec sleep 30\n",
             0700);
   Ok({"create", "QM"});
-  Ok({"mqsc", "QM"},
-     "DEFINE PROCESS(BG) APPLICID('" + File("background.sh") + "') ENVRDATA('-x&')\n"
-     "DEFINE QLOCAL(Q) PROCESS(BG)\n");
+  Ok({"mqsc", "QM"}, "DEFINE PROCESS(BG) APPLICID('" + File("background.sh") +
+                         "') ENVRDATA('-x&')\n"
+                         "DEFINE QLOCAL(Q) PROCESS(BG)\n");
   const auto start = std::chrono::steady_clock::now();
   const ProcessResult r = Run({"trigger", "QM", "Q"});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

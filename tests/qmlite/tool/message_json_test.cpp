@@ -10,8 +10,8 @@ namespace {
 
 TEST(MessageJson, EncodesBytesAndText) {
   const std::pair<std::string, std::string> base64[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-      {std::string("\0\xff\x10", 3), "AP8Q"},
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff\x10", 3), "AP8Q"},
   };
   for (const auto& [bytes, expected] : base64) {
     SCOPED_TRACE(expected);

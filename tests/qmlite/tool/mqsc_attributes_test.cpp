@@ -129,8 +129,7 @@ TEST(MqscAttributes, RefusesBadValuesAndLeavesTheDefinitionAsItWas) {
   ProcessAttributes p;
   EXPECT_THROW(ApplyProcessAttributes(ParseMqscCommand("ALTER PROCESS(P) APPLTYPE(CICSX)"), p),
                MqscError);
-  EXPECT_THROW(ApplyProcessAttributes(ParseMqscCommand("ALTER PROCESS(P) TRIGGER"), p),
-               MqscError);
+  EXPECT_THROW(ApplyProcessAttributes(ParseMqscCommand("ALTER PROCESS(P) TRIGGER"), p), MqscError);
   EXPECT_THROW(RequireNoAttributes(ParseMqscCommand("DELETE QLOCAL(Q) PURGE")), MqscError);
 }
 

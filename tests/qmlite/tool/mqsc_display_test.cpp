@@ -71,17 +71,17 @@ TEST(MqscDisplay, ProcessLine) {
             "PROCESS(P1) APPLICID(/opt/app/run -x) APPLTYPE(UNIX) DESCR( ) ENVRDATA(&) "
             "USERDATA( )");
   p.appltype = 42;
-  EXPECT_EQ(FormatProcess("P1", p, ParseDisplaySelection(
-                                       ParseMqscCommand("DISPLAY PROCESS(P1) APPLTYPE"))),
+  EXPECT_EQ(FormatProcess("P1", p,
+                          ParseDisplaySelection(ParseMqscCommand("DISPLAY PROCESS(P1) APPLTYPE"))),
             "PROCESS(P1) APPLTYPE(42)");
 }
 
 TEST(MqscDisplay, RefusesUnknownSelectedAttributes) {
-  EXPECT_THROW(FormatQueue("Q", QueueAttributes{}, std::nullopt, Selection("APPLICID")),
-               MqscError);
-  EXPECT_THROW(FormatProcess("P", ProcessAttributes{},
-                             ParseDisplaySelection(ParseMqscCommand("DISPLAY PROCESS(P) CURDEPTH"))),
-               MqscError);
+  EXPECT_THROW(FormatQueue("Q", QueueAttributes{}, std::nullopt, Selection("APPLICID")), MqscError);
+  EXPECT_THROW(
+      FormatProcess("P", ProcessAttributes{},
+                    ParseDisplaySelection(ParseMqscCommand("DISPLAY PROCESS(P) CURDEPTH"))),
+      MqscError);
   EXPECT_THROW(ParseDisplaySelection(ParseMqscCommand("DISPLAY QLOCAL(Q) DESCR(x)")), MqscError);
 }
 

@@ -27,7 +27,8 @@ TEST(ShellWords, SplitsByShellQuoting) {
       {"a'b'\"c\"d", {"abcd"}},
       {"'' \"\"", {"", ""}},
       {"x '' y", {"x", "", "y"}},
-      {"$(touch /tmp/pwned) ; rm -rf x | y && z", {"$(touch", "/tmp/pwned)", ";", "rm", "-rf", "x", "|", "y", "&&", "z"}},
+      {"$(touch /tmp/pwned) ; rm -rf x | y && z",
+       {"$(touch", "/tmp/pwned)", ";", "rm", "-rf", "x", "|", "y", "&&", "z"}},
       {"#no comment", {"#no", "comment"}},
       {"\\'", {"'"}},
   };

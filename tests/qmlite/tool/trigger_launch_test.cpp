@@ -15,8 +15,10 @@ TEST(TriggerLaunch, BuildsArgumentsFromTheProcessWords) {
     bool background;
   } cases[] = {
       {"/bin/app", "", {"/bin/app", tmc}, false},
-      {"  '/opt/my app/run' -x \"a b\"  ", "--e1 'two words'",
-       {"/opt/my app/run", "-x", "a b", tmc, "--e1", "two words"}, false},
+      {"  '/opt/my app/run' -x \"a b\"  ",
+       "--e1 'two words'",
+       {"/opt/my app/run", "-x", "a b", tmc, "--e1", "two words"},
+       false},
       {"/bin/app", "&", {"/bin/app", tmc}, true},
       {"/bin/app", "  -v &  ", {"/bin/app", tmc, "-v"}, true},
       {"/bin/app", "-v&", {"/bin/app", tmc, "-v"}, true},
