@@ -2,14 +2,6 @@
 // interface or the MQI, and turns every refusal into one clear line and an exit status.
 #include "commands.h"
 
-#include "admin.h"
-#include "message_json.h"
-#include "mqsc_parser.h"
-#include "mqsc_runner.h"
-#include "queue_getter.h"
-#include "trigger_launch.h"
-#include "trigger_message.h"
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +11,14 @@
 #include <map>
 #include <optional>
 #include <sstream>
+
+#include "admin.h"
+#include "message_json.h"
+#include "mqsc_parser.h"
+#include "mqsc_runner.h"
+#include "queue_getter.h"
+#include "trigger_launch.h"
+#include "trigger_message.h"
 
 namespace qmlite {
 namespace {
@@ -117,7 +117,9 @@ std::optional<Credentials> ReadCredentials(const ParsedArgs& args, std::istream&
   const bool from_stdin = args.Has("--password-stdin");
   if (!user && !from_stdin) return std::nullopt;
   if (!user) throw UsageError("--password-stdin needs --user USER");
-  if (!from_stdin) throw UsageError("--user needs --password-stdin (passwords are never taken from the command line)");
+  if (!from_stdin)
+    throw UsageError(
+        "--user needs --password-stdin (passwords are never taken from the command line)");
   if (user->empty()) throw UsageError("--user needs a non-empty user id");
   std::string line;
   if (!std::getline(in, line)) throw ToolError("no password on standard input");
@@ -146,8 +148,8 @@ struct Context {
 };
 
 int CmdCreate(const std::vector<std::string>& words, Context& ctx) {
-  const ParsedArgs args = ParseArgs(
-      words, {{"--default", false}, {"--user", true}, {"--password-stdin", false}}, 1, 1);
+  const ParsedArgs args =
+      ParseArgs(words, {{"--default", false}, {"--user", true}, {"--password-stdin", false}}, 1, 1);
   const std::string& name = args.positional[0];
   if (name.empty() || name.size() > kMaxObjectNameLength) {
     throw UsageError("a queue-manager name has 1 to 48 characters");
@@ -249,8 +251,8 @@ int CmdPut(const std::vector<std::string>& words, Context& ctx) {
 }
 
 int CmdGet(const std::vector<std::string>& words, Context& ctx) {
-  const ParsedArgs args = ParseArgs(
-      words, {{"--wait", true}, {"--user", true}, {"--password-stdin", false}}, 2, 2);
+  const ParsedArgs args =
+      ParseArgs(words, {{"--wait", true}, {"--user", true}, {"--password-stdin", false}}, 2, 2);
   int wait = 0;
   if (auto text = args.Value("--wait")) {
     wait = static_cast<int>(ParseNumber("--wait", *text, 0, INT_MAX / 1000));
@@ -293,14 +295,14 @@ int CmdTrigger(const std::vector<std::string>& words, Context& ctx) {
     // The session ends before the program starts, so it holds nothing open meanwhile.
     Admin admin(ctx.home, qmname);
     const std::optional<QueueAttributes> q = admin.FindQueue(queue);
-    if (!q) throw ToolError("queue '" + queue + "' does not exist in queue manager '" + qmname + "'");
+    if (!q)
+      throw ToolError("queue '" + queue + "' does not exist in queue manager '" + qmname + "'");
     if (q->process.find_first_not_of(' ') == std::string::npos) {
       throw ToolError("queue '" + queue + "' names no process: set PROCESS(name) on it first");
     }
     const std::optional<ProcessAttributes> p = admin.FindProcess(q->process);
     if (!p) {
-      throw ToolError("process '" + q->process + "' named by queue '" + queue +
-                      "' does not exist");
+      throw ToolError("process '" + q->process + "' named by queue '" + queue + "' does not exist");
     }
     if (p->applicid.find_first_not_of(" \t\r\n") == std::string::npos) {
       throw ToolError("process '" + q->process + "' has no APPLICID: nothing to start");
@@ -382,7 +384,8 @@ int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream
     }
     if (word == "--home" || word.compare(0, 7, "--home=") == 0) {
       if (word == "--home") {
-        if (next + 1 >= args.size()) return UsageFailure(err, "--home needs a directory", "COMMAND ...");
+        if (next + 1 >= args.size())
+          return UsageFailure(err, "--home needs a directory", "COMMAND ...");
         home_option = args[++next];
       } else {
         home_option = word.substr(7);

@@ -1,8 +1,8 @@
 // Entry point of the `qmlite` administration tool; everything else is in commands.cpp.
-#include "commands.h"
-
 #include <csignal>
 #include <iostream>
+
+#include "commands.h"
 
 int main(int argc, char** argv) {
   // A closed pipe on stdout must end in an error message, not a silent death.

@@ -3,9 +3,9 @@
 // body in base64, so any bytes survive.
 #pragma once
 
-#include "admin.h"
-
 #include <string>
+
+#include "admin.h"
 
 namespace qmlite {
 

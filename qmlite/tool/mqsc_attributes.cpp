@@ -25,8 +25,7 @@ std::string Text(const MqscAttribute& attr, std::size_t max_length) {
   const std::string& value = NeedValue(attr);
   if (value.size() > max_length) {
     throw MqscError("the value of " + attr.keyword + " is " + std::to_string(value.size()) +
-                    " characters long; at most " + std::to_string(max_length) +
-                    " are allowed");
+                    " characters long; at most " + std::to_string(max_length) + " are allowed");
   }
   return value;
 }
@@ -34,22 +33,22 @@ std::string Text(const MqscAttribute& attr, std::size_t max_length) {
 std::string Name(const MqscAttribute& attr) {
   std::string value = Text(attr, kMaxObjectNameLength);
   if (!value.empty() && !IsValidObjectName(value)) {
-    throw MqscError("the value of " + attr.keyword + " is not a valid object name: '" +
-                    value + "'");
+    throw MqscError("the value of " + attr.keyword + " is not a valid object name: '" + value +
+                    "'");
   }
   return value;
 }
 
 std::int32_t Number(const MqscAttribute& attr, std::int32_t low, std::int32_t high) {
   const std::string& value = NeedValue(attr);
-  const bool digits = !value.empty() && value.size() <= 10 &&
-                      std::all_of(value.begin(), value.end(),
-                                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  const bool digits =
+      !value.empty() && value.size() <= 10 && std::all_of(value.begin(), value.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      });
   const long long number = digits ? std::stoll(value) : -1;
   if (!digits || number < low || number > high) {
     throw MqscError("the value of " + attr.keyword + " must be a whole number from " +
-                    std::to_string(low) + " to " + std::to_string(high) + ", not '" + value +
-                    "'");
+                    std::to_string(low) + " to " + std::to_string(high) + ", not '" + value + "'");
   }
   return static_cast<std::int32_t>(number);
 }
@@ -103,19 +102,27 @@ void CheckBothGiven(const MqscCommand& command, const char* a, const char* b) {
 
 std::string TrigTypeName(std::int32_t trigtype) {
   switch (trigtype) {
-    case MQTT_NONE: return "NONE";
-    case MQTT_FIRST: return "FIRST";
-    case MQTT_EVERY: return "EVERY";
-    case MQTT_DEPTH: return "DEPTH";
-    default: return std::to_string(trigtype);
+    case MQTT_NONE:
+      return "NONE";
+    case MQTT_FIRST:
+      return "FIRST";
+    case MQTT_EVERY:
+      return "EVERY";
+    case MQTT_DEPTH:
+      return "DEPTH";
+    default:
+      return std::to_string(trigtype);
   }
 }
 
 std::string ApplTypeName(std::int32_t appltype) {
   switch (appltype) {
-    case MQAT_UNIX: return "UNIX";
-    case MQAT_WINDOWS_NT: return "WINDOWSNT";
-    default: return std::to_string(appltype);
+    case MQAT_UNIX:
+      return "UNIX";
+    case MQAT_WINDOWS_NT:
+      return "WINDOWSNT";
+    default:
+      return std::to_string(appltype);
   }
 }
 

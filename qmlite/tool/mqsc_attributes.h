@@ -3,11 +3,11 @@
 // bad command leaves the definition as it was.
 #pragma once
 
-#include "admin.h"
-#include "mqsc_parser.h"
-
 #include <string>
 #include <vector>
+
+#include "admin.h"
+#include "mqsc_parser.h"
 
 namespace qmlite {
 

@@ -51,8 +51,8 @@ std::string Join(const std::vector<Token>& head, const std::vector<Token>& body,
   for (const Token& t : head) add(t.text);
   for (const Token& t : body) {
     const bool named = std::find(wanted.begin(), wanted.end(), t.keyword) != wanted.end();
-    const bool shown = selection.all || named ||
-                       (selection.keywords.empty() && t.keyword != hidden);
+    const bool shown =
+        selection.all || named || (selection.keywords.empty() && t.keyword != hidden);
     if (shown) add(t.text);
   }
   return line;

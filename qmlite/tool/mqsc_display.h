@@ -3,12 +3,12 @@
 // first and the other attributes in alphabetical order of their keyword, as runmqsc does.
 #pragma once
 
-#include "admin.h"
-#include "mqsc_attributes.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "admin.h"
+#include "mqsc_attributes.h"
 
 namespace qmlite {
 

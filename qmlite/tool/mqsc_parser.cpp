@@ -106,8 +106,10 @@ class Tokenizer {
     pos_ = close + 1;
     if (std::any_of(value.begin(), value.end(),
                     [](char c) { return IsBlank(c) || c == '(' || c == '\'' || c == ','; })) {
-      throw MqscError("the value of " + keyword + " holds blanks or special characters: "
-                      "put it in quotes, as in " + keyword + "('" + value + "')");
+      throw MqscError("the value of " + keyword +
+                      " holds blanks or special characters: "
+                      "put it in quotes, as in " +
+                      keyword + "('" + value + "')");
     }
     return Upper(value);
   }
@@ -122,7 +124,7 @@ struct NamedVerb {
   MqscVerb verb;
 };
 constexpr NamedVerb kVerbs[] = {
-    {"DEFINE", "DEF", MqscVerb::kDefine},   {"ALTER", "ALT", MqscVerb::kAlter},
+    {"DEFINE", "DEF", MqscVerb::kDefine},    {"ALTER", "ALT", MqscVerb::kAlter},
     {"DELETE", "DELETE", MqscVerb::kDelete}, {"CLEAR", "CLEAR", MqscVerb::kClear},
     {"DISPLAY", "DIS", MqscVerb::kDisplay},
 };
@@ -181,8 +183,8 @@ MqscCommand ParseMqscCommand(const std::string& text) {
   command.verb = found_verb->verb;
 
   if (words.size() < 2) {
-    throw MqscError(std::string(found_verb->name) + " needs an object, as in " +
-                    found_verb->name + " QLOCAL(name)");
+    throw MqscError(std::string(found_verb->name) + " needs an object, as in " + found_verb->name +
+                    " QLOCAL(name)");
   }
   const MqscAttribute& object = words[1];
   const NamedObject* found_object = nullptr;
@@ -202,10 +204,10 @@ MqscCommand ParseMqscCommand(const std::string& text) {
                     " needs a name, as in " + found_object->name + "(NAME)");
   }
   command.name = *object.value;
-  const bool generic = command.verb == MqscVerb::kDisplay && !command.name.empty() &&
-                       command.name.back() == '*';
-  const std::string checked = generic ? command.name.substr(0, command.name.size() - 1)
-                                      : command.name;
+  const bool generic =
+      command.verb == MqscVerb::kDisplay && !command.name.empty() && command.name.back() == '*';
+  const std::string checked =
+      generic ? command.name.substr(0, command.name.size() - 1) : command.name;
   if (command.name.size() > kMaxObjectNameLength) {
     throw MqscError(std::string(found_object->name) + " name '" + command.name + "' is " +
                     std::to_string(command.name.size()) + " characters long; at most " +

@@ -1,12 +1,12 @@
 // MQSC execution: DEFINE/ALTER/DELETE/CLEAR/DISPLAY of QLOCAL and PROCESS objects.
 #include "mqsc_runner.h"
 
-#include "mqsc_attributes.h"
-#include "mqsc_display.h"
-
 #include <algorithm>
 #include <istream>
 #include <ostream>
+
+#include "mqsc_attributes.h"
+#include "mqsc_display.h"
 
 namespace qmlite {
 namespace {

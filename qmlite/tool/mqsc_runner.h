@@ -2,10 +2,10 @@
 // and reads a stream of MQSC input command by command.
 #pragma once
 
+#include <iosfwd>
+
 #include "admin.h"
 #include "mqsc_parser.h"
-
-#include <iosfwd>
 
 namespace qmlite {
 

@@ -63,8 +63,7 @@ class Connection {
 
 class InputQueue {
  public:
-  InputQueue(const Connection& connection, const std::string& queue)
-      : hconn_(connection.handle()) {
+  InputQueue(const Connection& connection, const std::string& queue) : hconn_(connection.handle()) {
     MQOD od = {MQOD_DEFAULT};
     std::memset(od.ObjectName, ' ', sizeof od.ObjectName);
     std::memcpy(od.ObjectName, queue.data(), std::min(queue.size(), sizeof od.ObjectName));
@@ -100,8 +99,8 @@ long GetAllMessages(const std::string& qmname, const std::string& queue, int wai
   while (true) {
     MQMD md = {MQMD_DEFAULT};
     MQGMO gmo = {MQGMO_DEFAULT};
-    gmo.Options = MQGMO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING |
-                  (wait_seconds > 0 ? MQGMO_WAIT : MQGMO_NO_WAIT);
+    gmo.Options =
+        MQGMO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING | (wait_seconds > 0 ? MQGMO_WAIT : MQGMO_NO_WAIT);
     gmo.WaitInterval = wait_seconds > 0 ? wait_seconds * 1000 : 0;
     MQLONG length = 0;
     MQLONG cc = MQCC_OK;

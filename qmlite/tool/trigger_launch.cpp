@@ -1,14 +1,14 @@
 // Trigger start: argument vector from the process definition, posix_spawnp, wait.
 #include "trigger_launch.h"
 
-#include "shell_words.h"
-
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+
+#include "shell_words.h"
 
 extern char** environ;
 
@@ -73,8 +73,7 @@ int WaitForExit(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
-      throw LaunchError("cannot wait for pid " + std::to_string(pid) + ": " +
-                        std::strerror(errno));
+      throw LaunchError("cannot wait for pid " + std::to_string(pid) + ": " + std::strerror(errno));
     }
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

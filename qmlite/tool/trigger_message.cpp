@@ -29,8 +29,8 @@ std::string BuildTriggerMessage(const TriggerMessageFields& fields) {
   PutField(out, kTmcTriggerData, fields.trigger_data, "TriggerData");
   const std::string appl_type = std::to_string(fields.appl_type);
   if (appl_type.size() <= kTmcApplType.width) {
-    PutField(out, kTmcApplType,
-             std::string(kTmcApplType.width - appl_type.size(), ' ') + appl_type, "ApplType");
+    PutField(out, kTmcApplType, std::string(kTmcApplType.width - appl_type.size(), ' ') + appl_type,
+             "ApplType");
   }
   PutField(out, kTmcApplId, fields.appl_id, "ApplId");
   PutField(out, kTmcEnvData, fields.env_data, "EnvData");
