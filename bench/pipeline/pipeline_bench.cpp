@@ -4,10 +4,10 @@
 // certificates are always verified (the benchmark's own CA, never verification off).
 //
 // Usage: pipeline_bench [--messages N] [--bare-only] [--http-only | --https-only] [--keep]
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -152,16 +152,20 @@ class Nginx {
   Nginx(const std::string& program, const std::string& dir, int http_port, int https_port,
         const std::string& cert, const std::string& key)
       : dir_(dir) {
-    std::string conf = "worker_processes 1;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
-                       "/nginx-error.log;\nevents { worker_connections 256; }\nhttp {\n"
-                       "  access_log " + dir + "/access.log combined buffer=256k flush=100ms;\n"
-                       "  client_body_temp_path " + dir + "/body;\n  proxy_temp_path " + dir +
-                       "/proxy;\n  fastcgi_temp_path " + dir + "/fastcgi;\n  uwsgi_temp_path " +
-                       dir + "/uwsgi;\n  scgi_temp_path " + dir + "/scgi;\n"
-                       "  keepalive_requests 100000000;\n  keepalive_timeout 300s;\n"
-                       "  client_body_buffer_size 64k;\n"
-                       "  server { listen 127.0.0.1:" + std::to_string(http_port) +
-                       "; location / { return 200 '{\"errors\":false}'; } }\n";
+    std::string conf =
+        "worker_processes 1;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
+        "/nginx-error.log;\nevents { worker_connections 256; }\nhttp {\n"
+        "  access_log " +
+        dir +
+        "/access.log combined buffer=256k flush=100ms;\n"
+        "  client_body_temp_path " +
+        dir + "/body;\n  proxy_temp_path " + dir + "/proxy;\n  fastcgi_temp_path " + dir +
+        "/fastcgi;\n  uwsgi_temp_path " + dir + "/uwsgi;\n  scgi_temp_path " + dir +
+        "/scgi;\n"
+        "  keepalive_requests 100000000;\n  keepalive_timeout 300s;\n"
+        "  client_body_buffer_size 64k;\n"
+        "  server { listen 127.0.0.1:" +
+        std::to_string(http_port) + "; location / { return 200 '{\"errors\":false}'; } }\n";
     if (https_port != 0) {
       conf += "  server { listen 127.0.0.1:" + std::to_string(https_port) +
               " ssl http2; ssl_certificate " + cert + "; ssl_certificate_key " + key +
@@ -169,8 +173,8 @@ class Nginx {
     }
     conf += "}\n";
     WriteFile(dir + "/nginx.conf", conf);
-    MustRun({program, "-c", dir + "/nginx.conf", "-p", dir, "-e", dir + "/nginx-error.log"}, {},
-            "", dir + "/nginx-start.out");
+    MustRun({program, "-c", dir + "/nginx.conf", "-p", dir, "-e", dir + "/nginx-error.log"}, {}, "",
+            dir + "/nginx-start.out");
     for (int i = 0; i < 100 && (g_nginx_pid == 0 || !PortAnswers(http_port)); ++i) {
       std::string text = ReadFile(dir + "/nginx.pid");
       if (!text.empty()) g_nginx_pid = std::atoi(text.c_str());
@@ -209,8 +213,9 @@ std::vector<std::string> MakeMessages(long n) {
     std::string m = std::string("{\"orvexUniqueId\": \"") + id +
                     "\", \"eventType\": \"order.created\", \"timestamp\": "
                     "\"2024-05-01T12:00:00.000Z\", \"source\": \"pipeline-bench\", "
-                    "\"sequence\": " + std::to_string(i) +
-                    ", \"payload\": {\"customer\": \"C-" + std::to_string(i % 977) +
+                    "\"sequence\": " +
+                    std::to_string(i) + ", \"payload\": {\"customer\": \"C-" +
+                    std::to_string(i % 977) +
                     "\", \"amountCents\": " + std::to_string(1000 + i % 50000) +
                     ", \"currency\": \"EUR\", \"paid\": true, \"items\": [{\"sku\": \"A-1\", "
                     "\"qty\": 2}, {\"sku\": \"B-7\", \"qty\": 1}], \"note\": \"";
@@ -236,7 +241,7 @@ struct BareResult {
 
 // Posts every body with one handle set up once.
 BareResult BareLoop(const std::vector<std::string>& bodies, const std::string& url,
-                const std::string& ca_file) {
+                    const std::string& ca_file) {
   CURL* easy = curl_easy_init();
   if (easy == nullptr) Die("curl_easy_init failed");
   curl_slist* headers = curl_slist_append(nullptr, "Content-type: application/x-ndjson");
@@ -260,8 +265,8 @@ BareResult BareLoop(const std::vector<std::string>& bodies, const std::string& u
     curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &new_connections);
     connects += new_connections;
     if (rc != CURLE_OK || status != 200) {
-      Die("bare loop: post to " + url + " failed: " + (rc != CURLE_OK ? error : "status " +
-                                                                                std::to_string(status)));
+      Die("bare loop: post to " + url +
+          " failed: " + (rc != CURLE_OK ? error : "status " + std::to_string(status)));
     }
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -273,7 +278,7 @@ BareResult BareLoop(const std::vector<std::string>& bodies, const std::string& u
 struct Phase {
   std::string name;
   std::string url;
-  std::string ca_file;           // for the bare loop
+  std::string ca_file;            // for the bare loop
   std::vector<std::string> wrap;  // what vantrel runs under (HTTPS: the private CA view)
 };
 
@@ -357,8 +362,12 @@ int main(int argc, char** argv) {
     // shows the bundle above; verification stays on, with libcurl's default rules.
     std::string mount = FindProgram("unshare", "util-linux");
     std::vector<std::string> wrap = {
-        mount, "-m", "/bin/sh", "-c",
-        "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt && exec \"$@\"", bundle};
+        mount,
+        "-m",
+        "/bin/sh",
+        "-c",
+        "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt && exec \"$@\"",
+        bundle};
     phases.push_back({"HTTPS", tls_base, bundle, wrap});
   }
 
@@ -368,9 +377,10 @@ int main(int argc, char** argv) {
                       "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt", bundle},
                      {}, "", dir + "/unshare-check.out") == 0;
     if (!wrapped_ok) {
-      std::printf("HTTPS: vantrel half skipped: a private mount namespace is not available "
-                  "here (needs root or CAP_SYS_ADMIN): %s\n",
-                  ReadFile(dir + "/unshare-check.out").c_str());
+      std::printf(
+          "HTTPS: vantrel half skipped: a private mount namespace is not available "
+          "here (needs root or CAP_SYS_ADMIN): %s\n",
+          ReadFile(dir + "/unshare-check.out").c_str());
     }
   }
 
@@ -381,9 +391,10 @@ int main(int argc, char** argv) {
     BareResult result = BareLoop(bodies, url, phase.ca_file);
     const double bare = result.rate;
     long after = server.Requests();
-    std::printf("%-5s bare libcurl loop: %10.0f messages/s  (%.1f us per post, %ld requests, "
-                "%ld connection(s))\n",
-                phase.name.c_str(), bare, 1e6 / bare, after - before, result.connects);
+    std::printf(
+        "%-5s bare libcurl loop: %10.0f messages/s  (%.1f us per post, %ld requests, "
+        "%ld connection(s))\n",
+        phase.name.c_str(), bare, 1e6 / bare, after - before, result.connects);
     if (after - before != opt.messages) {
       std::printf("%-5s nginx logged %ld requests, expected %ld\n", phase.name.c_str(),
                   after - before, opt.messages);
@@ -400,19 +411,20 @@ int main(int argc, char** argv) {
     MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, dir + "/messages.txt", out);
 
     std::vector<std::string> args = phase.wrap;
-    for (const std::string& a : {vantrel, std::string("-m"), std::string("QM"), std::string("-q"),
-                                 std::string("IN"), std::string("-u"), phase.url,
-                                 std::string("-b"), std::string("-w"), std::string("0")}) {
+    for (const std::string& a :
+         {vantrel, std::string("-m"), std::string("QM"), std::string("-q"), std::string("IN"),
+          std::string("-u"), phase.url, std::string("-b"), std::string("-w"), std::string("0")}) {
       args.push_back(a);
     }
     before = server.Requests();
     auto start = std::chrono::steady_clock::now();
     int status = Run(args, env, "", dir + "/" + phase.name + "-vantrel.out");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     after = server.Requests();
     if (status != 0) {
-      std::printf("%-5s vantrel ended with status %d; its output:\n%s\n", phase.name.c_str(), status,
-                  ReadFile(dir + "/" + phase.name + "-vantrel.out").c_str());
+      std::printf("%-5s vantrel ended with status %d; its output:\n%s\n", phase.name.c_str(),
+                  status, ReadFile(dir + "/" + phase.name + "-vantrel.out").c_str());
       ++failures;
       continue;
     }

@@ -66,8 +66,8 @@ template <typename T>
 void SetOption(CURL* easy, CURLoption option, T value, const char* name) {
   CURLcode rc = curl_easy_setopt(easy, option, value);
   if (rc != CURLE_OK) {
-    throw HttpClientError(std::string("Cannot set ") + name + " on the HTTP client: " +
-                          curl_easy_strerror(rc));
+    throw HttpClientError(std::string("Cannot set ") + name +
+                          " on the HTTP client: " + curl_easy_strerror(rc));
   }
 }
 
@@ -126,8 +126,8 @@ void HttpClient::CheckURL(const std::string& fullURL) {
   if (uc == CURLUE_OUT_OF_MEMORY) throw HttpClientError("Out of memory checking the URL");
   if (uc != CURLUE_OK) Fail(fullURL, std::string("URL rejected: ") + curl_url_strerror(uc));
   if (!EqualsNoCase(scheme.get(), "http") && !EqualsNoCase(scheme.get(), "https")) {
-    Fail(fullURL, std::string("URL rejected: the scheme '") + scheme.get() +
-                      "' is not http or https");
+    Fail(fullURL,
+         std::string("URL rejected: the scheme '") + scheme.get() + "' is not http or https");
   }
   checkedURL_ = fullURL;
 }
@@ -217,9 +217,10 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
     std::string generic = curl_easy_strerror(rc);
     std::string detail = errorBuffer_;
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-    std::string description = detail.empty()                           ? generic
-                              : detail.find(generic) != std::string::npos ? detail
-                                                                          : detail + " (" + generic + ")";
+    std::string description = detail.empty() ? generic
+                              : detail.find(generic) != std::string::npos
+                                  ? detail
+                                  : detail + " (" + generic + ")";
     if (!IsRequestFailure(rc)) throw HttpClientError("HTTP client error: " + description);
     Fail(fullURL, description);
   }
@@ -237,8 +238,8 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   std::string reason = ToValidUTF8(reason_);
   if (reason.empty()) reason = StandardReasonPhrase(status);
   std::string code = std::to_string(status);
-  LogWarning("Status: " + (reason.empty() ? code : reason) + " Response: '" +
-             ToValidUTF8(body_) + "'");
+  LogWarning("Status: " + (reason.empty() ? code : reason) + " Response: '" + ToValidUTF8(body_) +
+             "'");
   Fail(fullURL, "HTTP status " + code + (reason.empty() ? "" : " " + reason));
 }
 

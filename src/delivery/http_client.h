@@ -66,9 +66,9 @@ class HttpClient {
 
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::vector<std::pair<std::string, SlistPtr>> headerLists_;  // one per content type
-  std::string checkedURL_;  // the last URL that passed CheckURL
-  std::string body_;        // reused: cleared, not freed, between posts
-  std::string reason_;      // reason phrase of the last status line
+  std::string checkedURL_;                                     // the last URL that passed CheckURL
+  std::string body_;    // reused: cleared, not freed, between posts
+  std::string reason_;  // reason phrase of the last status line
   bool atBlockStart_ = true;
   std::exception_ptr callbackError_;
   char errorBuffer_[CURL_ERROR_SIZE];

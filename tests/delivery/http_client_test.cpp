@@ -4,11 +4,10 @@
 #include "delivery/http_client.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,8 +103,8 @@ class HttpPostTest : public testing::Test {
 
   // Runs one post at `threshold`; returns the records it wrote.
   std::vector<std::string> PostAt(LogLevel threshold, const std::string& type,
-                                  const std::string& body, const std::string& url,
-                                  Outcome* outcome, std::string* failure = nullptr) {
+                                  const std::string& body, const std::string& url, Outcome* outcome,
+                                  std::string* failure = nullptr) {
     ConfigureLog(threshold, LogPath());
     std::streamoff mark = LogSize();
     *outcome = Outcome::kAccepted;
@@ -169,36 +168,54 @@ TEST_F(HttpPostTest, StatusDecidesWhetherTheRunGoesOn) {
   after_continue.raw =
       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 422 Not Quite\r\nContent-Length: 2\r\n\r\nno";
   const Case cases[] = {
-      {"200", Answer(200, "OK", R"({"acknowledged":true})"), Outcome::kAccepted,
+      {"200",
+       Answer(200, "OK", R"({"acknowledged":true})"),
+       Outcome::kAccepted,
        {{LogLevel::kInfo, R"(Response: '{"acknowledged":true}')"}}},
-      {"201", Answer(201, "Created", "made"), Outcome::kAccepted,
+      {"201",
+       Answer(201, "Created", "made"),
+       Outcome::kAccepted,
        {{LogLevel::kInfo, "Response: 'made'"}}},
-      {"204 empty", Answer(204, "No Content", ""), Outcome::kAccepted,
+      {"204 empty",
+       Answer(204, "No Content", ""),
+       Outcome::kAccepted,
        {{LogLevel::kInfo, "Response: ''"}}},
       // Not followed, so the listener never took the message: a failed post.
-      {"301", moved, Outcome::kPostFailed,
-       {{LogLevel::kWarning, "Status: Moved Permanently Response: 'moved'"},
-        {LogLevel::kError, "Posting to '" + listener_.Url("/in") +
-                               "' failed.\nHTTP status 301 Moved Permanently"}}},
-      {"400 with body", Answer(400, "Bad Request", R"({"error":"mapper_parsing_exception"})"),
+      {"301",
+       moved,
        Outcome::kPostFailed,
-       {{LogLevel::kWarning, R"(Status: Bad Request Response: '{"error":"mapper_parsing_exception"}')"},
-        {LogLevel::kError, "Posting to '" + listener_.Url("/in") +
-                               "' failed.\nHTTP status 400 Bad Request"}}},
+       {{LogLevel::kWarning, "Status: Moved Permanently Response: 'moved'"},
+        {LogLevel::kError,
+         "Posting to '" + listener_.Url("/in") + "' failed.\nHTTP status 301 Moved Permanently"}}},
+      {"400 with body",
+       Answer(400, "Bad Request", R"({"error":"mapper_parsing_exception"})"),
+       Outcome::kPostFailed,
+       {{LogLevel::kWarning,
+         R"(Status: Bad Request Response: '{"error":"mapper_parsing_exception"}')"},
+        {LogLevel::kError,
+         "Posting to '" + listener_.Url("/in") + "' failed.\nHTTP status 400 Bad Request"}}},
       // The phrase comes from the status line, not from a table.
-      {"500 own phrase", Answer(500, "Disk On Fire", "oops"), Outcome::kPostFailed,
+      {"500 own phrase",
+       Answer(500, "Disk On Fire", "oops"),
+       Outcome::kPostFailed,
        {{LogLevel::kWarning, "Status: Disk On Fire Response: 'oops'"},
-        {LogLevel::kError, "Posting to '" + listener_.Url("/in") +
-                               "' failed.\nHTTP status 500 Disk On Fire"}}},
-      {"404 without phrase", no_phrase, Outcome::kPostFailed,
+        {LogLevel::kError,
+         "Posting to '" + listener_.Url("/in") + "' failed.\nHTTP status 500 Disk On Fire"}}},
+      {"404 without phrase",
+       no_phrase,
+       Outcome::kPostFailed,
        {{LogLevel::kWarning, "Status: Not Found Response: 'gone'"},
-        {LogLevel::kError, "Posting to '" + listener_.Url("/in") +
-                               "' failed.\nHTTP status 404 Not Found"}}},
-      {"final status after 100", after_continue, Outcome::kPostFailed,
+        {LogLevel::kError,
+         "Posting to '" + listener_.Url("/in") + "' failed.\nHTTP status 404 Not Found"}}},
+      {"final status after 100",
+       after_continue,
+       Outcome::kPostFailed,
        {{LogLevel::kWarning, "Status: Not Quite Response: 'no'"},
-        {LogLevel::kError, "Posting to '" + listener_.Url("/in") +
-                               "' failed.\nHTTP status 422 Not Quite"}}},
-      {"599 unknown, no phrase", Answer(599, "", "x"), Outcome::kPostFailed,
+        {LogLevel::kError,
+         "Posting to '" + listener_.Url("/in") + "' failed.\nHTTP status 422 Not Quite"}}},
+      {"599 unknown, no phrase",
+       Answer(599, "", "x"),
+       Outcome::kPostFailed,
        {{LogLevel::kWarning, "Status: 599 Response: 'x'"},
         {LogLevel::kError, "Posting to '" + listener_.Url("/in") + "' failed.\nHTTP status 599"}}},
   };
@@ -236,7 +253,10 @@ TEST_F(HttpPostTest, RequestFailuresAreFailedPosts) {
       {"connection refused", refused, {}, false, "Failed to connect to 127.0.0.1 port ..."},
       {"no scheme", no_scheme, {}, false, "URL rejected: it has no scheme (http:// or https://)"},
       {"ftp scheme", ftp, {}, false, "URL rejected: the scheme 'ftp' is not http or https"},
-      {"host as scheme", "localhost:" + std::to_string(listener_.port()) + "/in", {}, false,
+      {"host as scheme",
+       "localhost:" + std::to_string(listener_.port()) + "/in",
+       {},
+       false,
        "URL rejected: it has no scheme (http:// or https://)"},
       {"not a URL", "http://", {}, false, "URL rejected: ..."},
       {"closed without answer", listener_.Url("/in"), silent, true, "Empty reply from server..."},
@@ -270,7 +290,10 @@ TEST_F(HttpPostTest, FailureCarriesTheDescription) {
 TEST_F(HttpPostTest, RequestHasOneContentTypeAndTheExactBody) {
   // About the size of a message; also a body above 1 KiB and one of 2 MiB, where
   // libcurl decides on its own whether to send "Expect: 100-continue".
-  std::string small = R"({"index": {"_id": "a1"}})" "\n" R"({"orvexUniqueId": "a1", "n": 2})" "\n";
+  std::string small = R"({"index": {"_id": "a1"}})"
+                      "\n"
+                      R"({"orvexUniqueId": "a1", "n": 2})"
+                      "\n";
   std::string medium(600, 'x');
   std::string large(2 << 20, 'y');
   large[12345] = '\0';  // the length is passed, so a zero byte does not cut the body
@@ -365,11 +388,11 @@ TEST_F(HttpPostTest, CredentialsInTheURLReachTheListenerButNotTheLog) {
   const std::string port = std::to_string(listener_.port());
   const std::string url = "http://alice:s3cr3t-pw@127.0.0.1:" + port + "/in";
   const std::string shown = "http://alice:***@127.0.0.1:" + port + "/in";
-  ExpectLines([&] { listener_.Enqueue(Answer(400, "Bad Request", "no")); }, url,
-              Outcome::kPostFailed,
-              {{LogLevel::kInfo, "Posting application/json message to '" + shown + "'"},
-               {LogLevel::kWarning, "Status: Bad Request Response: 'no'"},
-               {LogLevel::kError, "Posting to '" + shown + "' failed.\nHTTP status 400 Bad Request"}});
+  ExpectLines(
+      [&] { listener_.Enqueue(Answer(400, "Bad Request", "no")); }, url, Outcome::kPostFailed,
+      {{LogLevel::kInfo, "Posting application/json message to '" + shown + "'"},
+       {LogLevel::kWarning, "Status: Bad Request Response: 'no'"},
+       {LogLevel::kError, "Posting to '" + shown + "' failed.\nHTTP status 400 Bad Request"}});
   // libcurl's default: user and password of the URL go out as Basic authentication.
   std::vector<HttpRequest> got = listener_.Requests();
   ASSERT_FALSE(got.empty());
@@ -381,7 +404,8 @@ TEST_F(HttpPostTest, CredentialsInTheURLReachTheListenerButNotTheLog) {
   const std::string refused =
       "http://alice:s3cr3t-pw@127.0.0.1:" + std::to_string(ClosedPort()) + "/in";
   Outcome outcome;
-  std::vector<std::string> lines = PostAt(LogLevel::kInfo, "application/json", "{}", refused, &outcome);
+  std::vector<std::string> lines =
+      PostAt(LogLevel::kInfo, "application/json", "{}", refused, &outcome);
   EXPECT_EQ(outcome, Outcome::kPostFailed);
   ASSERT_EQ(lines.size(), 2u);
   for (const std::string& l : lines) {

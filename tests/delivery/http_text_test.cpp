@@ -58,15 +58,21 @@ TEST(ToValidUTF8Test, KeepsValidTextAndReplacesEachInvalidSubpart) {
       {"plain {\"ok\": true}", "plain {\"ok\": true}"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
       {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last code point
-      {"a\xFF" "b", "a" + r + "b"},
-      {"\x80\x80", r + r},                        // stray continuation bytes
-      {"\xC3", r},                                // truncated at the end
-      {"\xC3" "A", r + "A"},                      // truncated before ASCII
-      {"\xE2\x82" "A", r + "A"},                  // a truncated sequence is one subpart
-      {"\xC0\xAF", r + r},                        // overlong '/'
-      {"\xE0\x80\xAF", r + r + r},                // overlong, three bytes
-      {"\xED\xA0\x80", r + r + r},                // a surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},        // above U+10FFFF
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\x80\x80", r + r},  // stray continuation bytes
+      {"\xC3", r},          // truncated at the end
+      {"\xC3"
+       "A",
+       r + "A"},  // truncated before ASCII
+      {"\xE2\x82"
+       "A",
+       r + "A"},                            // a truncated sequence is one subpart
+      {"\xC0\xAF", r + r},                  // overlong '/'
+      {"\xE0\x80\xAF", r + r + r},          // overlong, three bytes
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
       {"\xF5\x80", r + r},
       {"\xFE\xFF", r + r},
       {"ok \xC3\xA9\xFF", "ok \xC3\xA9" + r},

@@ -178,8 +178,8 @@ SelfSignedCertificate MakeSelfSignedCertificate(const std::string& dir) {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-  ExtPtr san(X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name,
-                                 "DNS:localhost,IP:127.0.0.1"));
+  ExtPtr san(
+      X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1"));
   if (!san || X509_add_ext(cert.get(), san.get(), -1) != 1) {
     throw std::runtime_error(OpenSslError("subjectAltName"));
   }

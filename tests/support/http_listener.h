@@ -24,7 +24,7 @@ struct HttpRequest {
   std::string target;  // the request target of the request line, e.g. "/path?q"
   std::string version;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;   // after de-chunking, when the client sent chunks
+  std::string body;    // after de-chunking, when the client sent chunks
   int connection = 0;  // 1 for the first connection the listener accepted, and so on
 
   // Values of every header named `name` (compared without regard to case), in order.
@@ -34,10 +34,10 @@ struct HttpRequest {
 // What the listener does with one request.
 struct HttpResponse {
   enum class Action {
-    kAnswer,        // send the status line, headers and body
-    kCloseSilently, // read the request, then close the connection without a byte
-    kReset,         // read the request, then reset the connection (RST)
-    kRaw,           // send `raw` as it is, then close the connection
+    kAnswer,         // send the status line, headers and body
+    kCloseSilently,  // read the request, then close the connection without a byte
+    kReset,          // read the request, then reset the connection (RST)
+    kRaw,            // send `raw` as it is, then close the connection
   };
   int status = 200;
   std::string reason = "OK";
