@@ -20,7 +20,6 @@ LogSink& Sink() {
   return sink;
 }
 
-// "%d/%m/%Y  %I:%M:%S" in local time: a 12-hour clock with no AM/PM marker.
 std::string TimeStamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -29,9 +28,7 @@ std::string TimeStamp() {
 #else
   localtime_r(&now, &local);
 #endif
-  char text[64];
-  std::size_t n = std::strftime(text, sizeof text, "%d/%m/%Y  %I:%M:%S", &local);
-  return std::string(text, n);
+  return FormatLogTime(local);
 }
 
 void WriteRecord(std::FILE* stream, const std::string& record) {
@@ -40,6 +37,12 @@ void WriteRecord(std::FILE* stream, const std::string& record) {
 }
 
 }  // namespace
+
+std::string FormatLogTime(const std::tm& local) {
+  char text[64];
+  std::size_t n = std::strftime(text, sizeof text, "%d/%m/%Y  %I:%M:%S", &local);
+  return std::string(text, n);
+}
 
 void ConfigureLog(LogLevel threshold, const std::string& logfile) {
   LogSink& sink = Sink();

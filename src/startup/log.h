@@ -3,6 +3,7 @@
 // before ConfigureLog() has run.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 namespace vantrel {
@@ -26,6 +27,10 @@ inline void LogInfo(const std::string& text) { Log(LogLevel::kInfo, text); }
 
 // True when a record of `level` would be written; lets callers skip building costly texts.
 bool LogEnabled(LogLevel level);
+
+// A record's time stamp for `local` (a local time): "%d/%m/%Y  %I:%M:%S", a 12-hour
+// clock without AM/PM marker, so 00:05:09 and 12:05:09 both show as 12:05:09.
+std::string FormatLogTime(const std::tm& local);
 
 // Flushes the destinations; called before the process exits.
 void FlushLog();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -217,6 +218,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     return result;
   }
   if (pid == 0) {
+    ::setsid();  // no controlling terminal: a prompt must not reach the developer's terminal
     ::dup2(spec.stdin_text ? in.read.get() : null_in.get(), 0);
     ::dup2(out.write.get(), 1);
     ::dup2(err.write.get(), 2);
@@ -302,18 +304,32 @@ PtyResult RunInPty(const ProcessSpec& spec, const std::vector<PtyStep>& steps,
   size.ws_col = columns;
   size.ws_row = 24;
   int master_fd = -1;
-  pid_t pid = ::forkpty(&master_fd, nullptr, nullptr, &size);
+  int slave_fd = -1;
+  if (::openpty(&master_fd, &slave_fd, nullptr, nullptr, &size) != 0) {
+    process.start_failed = true;
+    process.err = std::string("openpty: ") + std::strerror(errno);
+    return result;
+  }
+  // The parent keeps the terminal's slave side open so that it can read the terminal's
+  // mode after the child has ended (was echo left on?).
+  Fd master(master_fd);
+  Fd slave(slave_fd);
+  ::fcntl(master.get(), F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave.get(), F_SETFD, FD_CLOEXEC);
+  pid_t pid = ::fork();
   if (pid < 0) {
     process.start_failed = true;
-    process.err = std::string("forkpty: ") + std::strerror(errno);
+    process.err = std::string("fork: ") + std::strerror(errno);
     return result;
   }
   if (pid == 0) {
-    if (!stderr_on_terminal) ::dup2(err.write.get(), 2);
+    ::setsid();
+    ::ioctl(slave.get(), TIOCSCTTY, 0);
+    ::dup2(slave.get(), 0);
+    ::dup2(slave.get(), 1);
+    ::dup2(stderr_on_terminal ? slave.get() : err.write.get(), 2);
     ExecChild(args, spec.working_dir, report.write.get());
   }
-  Fd master(master_fd);
-  ::fcntl(master.get(), F_SETFD, FD_CLOEXEC);
   err.write.Reset();
   report.write.Reset();
   ReadStartReport(report.read, process, args.program);
@@ -322,68 +338,66 @@ PtyResult RunInPty(const ProcessSpec& spec, const std::vector<PtyStep>& steps,
 
   std::size_t search_from = 0;
   Clock::time_point deadline = Clock::now() + spec.timeout;
-  Clock::time_point drain_deadline = deadline;
-  while (master.get() >= 0 || err.read.get() >= 0) {
-    std::vector<pollfd> fds;
-    if (master.get() >= 0) fds.push_back({master.get(), POLLIN, 0});
-    if (err.read.get() >= 0) fds.push_back({err.read.get(), POLLIN, 0});
-    int ready = ::poll(fds.data(), fds.size(), MillisecondsLeft(drain_deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) {
-      if (process.timed_out) break;
-      ::kill(pid, SIGKILL);
-      process.timed_out = true;
-      drain_deadline = Clock::now() + std::chrono::seconds(2);
-      continue;
-    }
-    for (const pollfd& p : fds) {
-      if (p.revents == 0) continue;
-      if (p.fd == err.read.get() && !DrainInto(p.fd, process.err)) err.read.Reset();
-      if (p.fd != master.get()) continue;
-      bool open = DrainInto(p.fd, process.out);
-      while (result.steps_seen < steps.size()) {
-        const PtyStep& step = steps[result.steps_seen];
-        std::size_t at = process.out.find(step.expect, search_from);
-        if (at == std::string::npos) break;
-        termios mode{};
-        ::tcgetattr(master.get(), &mode);
-        result.echo_at_step.push_back((mode.c_lflag & ECHO) != 0);
-        search_from = at + step.expect.size();
-        ++result.steps_seen;
-        std::size_t sent = 0;
-        while (sent < step.send.size()) {
-          ssize_t n = ::write(master.get(), step.send.data() + sent, step.send.size() - sent);
-          if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-          } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            break;
-          }
+  bool ended = false;
+  auto answer_prompts = [&] {
+    while (result.steps_seen < steps.size()) {
+      const PtyStep& step = steps[result.steps_seen];
+      std::size_t at = process.out.find(step.expect, search_from);
+      if (at == std::string::npos) return;
+      termios mode{};
+      ::tcgetattr(slave.get(), &mode);
+      result.echo_at_step.push_back((mode.c_lflag & ECHO) != 0);
+      search_from = at + step.expect.size();
+      ++result.steps_seen;
+      std::size_t sent = 0;
+      while (sent < step.send.size()) {
+        ssize_t n = ::write(master.get(), step.send.data() + sent, step.send.size() - sent);
+        if (n > 0) {
+          sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          break;
         }
       }
-      if (!open) master.Reset();
     }
-  }
-  if (process.timed_out) {
-    WaitForChild(pid, process);
-    return result;
-  }
-  // The terminal closed: the child has closed it or ended; bound the wait for its end.
-  while (MillisecondsLeft(deadline) > 0) {
+  };
+  while (!ended) {
+    pollfd fds[2] = {{master.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}};
+    int count = err.read.get() >= 0 ? 2 : 1;
+    int ready = ::poll(fds, static_cast<nfds_t>(count), 10);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0) {
+      if (fds[0].revents != 0) DrainInto(master.get(), process.out);
+      if (count == 2 && fds[1].revents != 0 && !DrainInto(err.read.get(), process.err)) {
+        err.read.Reset();
+      }
+      answer_prompts();
+    }
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
       if (WIFEXITED(status)) {
         process.exited = true;
         process.exit_status = WEXITSTATUS(status);
       } else if (WIFSIGNALED(status)) {
         process.signal = WTERMSIG(status);
       }
-      return result;
+    } else if (MillisecondsLeft(deadline) == 0) {
+      ::kill(pid, SIGKILL);
+      process.timed_out = true;
+      WaitForChild(pid, process);
+      ended = true;
     }
-    ::usleep(2000);
   }
-  ::kill(pid, SIGKILL);
-  process.timed_out = true;
-  WaitForChild(pid, process);
+  // What the child wrote just before its end.
+  DrainInto(master.get(), process.out);
+  // The error pipe closes with the child, unless something it started still holds it.
+  for (int tries = 0; err.read.get() >= 0 && tries < 100; ++tries) {
+    pollfd p = {err.read.get(), POLLIN, 0};
+    if (::poll(&p, 1, 20) > 0 && !DrainInto(err.read.get(), process.err)) err.read.Reset();
+  }
+  termios mode{};
+  ::tcgetattr(slave.get(), &mode);
+  result.echo_at_end = (mode.c_lflag & ECHO) != 0;
   return result;
 }
 

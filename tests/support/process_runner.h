@@ -40,7 +40,9 @@ struct ProcessResult {
   std::string Describe() const;
 };
 
-// Runs the child to its end (or the time-out) and returns what it did.
+// Runs the child to its end (or the time-out) and returns what it did. The child runs in
+// a session of its own, without a controlling terminal, so nothing it does can reach the
+// terminal the tests were started from.
 ProcessResult RunProcess(const ProcessSpec& spec);
 
 // One exchange with a program on a pseudo-terminal: wait until `expect` has appeared in
@@ -57,10 +59,11 @@ struct PtyResult {
   std::size_t steps_seen = 0;  // how many `expect` texts appeared before the end
   // The terminal's ECHO flag at the moment each `expect` text was seen.
   std::vector<bool> echo_at_step;
+  bool echo_at_end = false;  // the terminal's ECHO flag after the child ended
 };
 
 // Runs the child with standard input, standard output and its controlling terminal on a
-// new pseudo-terminal of `columns` x 24. Standard error goes to `process.err` through a
+// new pseudo-terminal of `columns` x 24 (the child's end is awaited, not the terminal's). Standard error goes to `process.err` through a
 // pipe unless `stderr_on_terminal` is true. The terminal starts in canonical mode with
 // echo on, as a user's shell leaves it.
 PtyResult RunInPty(const ProcessSpec& spec, const std::vector<PtyStep>& steps,

@@ -1,0 +1,151 @@
+// The start-up sequence: parse, read the trigger message, settle the commit limits, set up
+// the log, write the start-up lines, settle the names, insist on a URL, get the password.
+// It ends the process itself on: a malformed command line, trigger message or trigger
+// words (usage and error on standard error, status 2); a help request (status 0); a log
+// file that cannot be opened, a missing URL, or no password read (message, status 1).
+#include "startup/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "startup/help.h"
+#include "startup/log.h"
+#include "startup/options.h"
+#include "startup/shell_words.h"
+#include "startup/terminal.h"
+#include "startup/trigger_message.h"
+
+namespace vantrel {
+namespace {
+
+constexpr char kVersionLine[] = "Vantrel Version:1.0.0 by Osmarin Software";
+constexpr std::int64_t kDefaultCmitMsgs = 50;
+constexpr std::int64_t kDefaultCmitBytes = 1000000;
+
+// Usage line and "<prog>: error: <message>" on standard error, status 2.
+[[noreturn]] void ExitWithUsageError(const std::string& prog, const std::string& message) {
+  std::string text = FormatUsage(prog, HelpWidth()) + prog + ": error: " + message + "\n";
+  std::fputs(text.c_str(), stderr);
+  FlushLog();
+  std::exit(2);
+}
+
+// The exit convention: the message and a line feed on standard error, status 1.
+[[noreturn]] void ExitWithMessage(const std::string& message) {
+  FlushLog();
+  std::fputs((message + "\n").c_str(), stderr);
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+// Parses `words`; returns only with usable options.
+ParseResult ParseOrExit(const std::vector<std::string>& words, const std::string& prog) {
+  ParseResult parsed = ParseOptions(words);
+  if (parsed.status == ParseStatus::kHelp) {
+    std::string help = FormatHelp(prog, HelpWidth());
+    std::fputs(help.c_str(), stdout);
+    FlushLog();
+    std::exit(0);
+  }
+  if (parsed.status == ParseStatus::kError) ExitWithUsageError(prog, parsed.error);
+  return parsed;
+}
+
+// Blanks the -P values in the process's own argument words, which process listings show.
+void HidePasswords(const std::vector<ValueSpan>& spans, char** argv) {
+  for (const ValueSpan& span : spans) {
+    char* word = argv[span.word + 1];
+    std::size_t length = std::strlen(word);
+    if (span.offset < length) std::memset(word + span.offset, '\0', length - span.offset);
+  }
+}
+
+}  // namespace
+
+StartUpResult StartUp(int argc, char** argv) {
+  const std::string prog = ProgramName(argc > 0 ? argv[0] : nullptr);
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+
+  // Step 1: the real command line.
+  ParseResult parsed = ParseOrExit(words, prog);
+  HidePasswords(parsed.password_spans, argv);
+  StartUpResult result;
+  result.options = parsed.options;
+
+  // Step 2: a trigger message replaces the command line with its own words.
+  if (result.options.tmc && !result.options.tmc->empty()) {
+    result.Triggered = true;
+    TriggerReading reading = ReadTriggerMessage(*result.options.tmc);
+    if (!reading.message) ExitWithUsageError(prog, reading.error);
+    result.QMName = reading.message->QMName;
+    result.QName = reading.message->QName;
+    ShellWords split = SplitShellWords(reading.message->Parms);
+    if (split.error) ExitWithUsageError(prog, "trigger words have " + *split.error);
+    result.options = ParseOrExit(split.words, prog).options;
+  }
+  RunOptions& options = result.options;
+
+  // Step 3: commit limits.
+  if (options.cmitmsgs == 0 && options.cmitbytes == 0) {
+    options.cmitmsgs = kDefaultCmitMsgs;
+    options.cmitbytes = kDefaultCmitBytes;
+  }
+
+  // Step 4: the log.
+  try {
+    ConfigureLog(options.loglevel, options.logfile.value_or(""));
+  } catch (const std::exception& error) {
+    ExitWithMessage(error.what());
+  }
+
+  // Step 5: the start-up lines.
+  LogInfo(kVersionLine);
+  LogInfo(kBuildDate);
+  LogInfo(result.Triggered ? "This application was triggered"
+                           : "This application was run from the command line");
+
+  // Step 6: -m and -q win over the trigger message.
+  if (options.qmname && !options.qmname->empty()) {
+    if (result.Triggered) {
+      LogWarning("Over-riding trigger message queue manager name '" + result.QMName +
+                 "' with value from -m parameter '" + *options.qmname + "'");
+    }
+    result.QMName = *options.qmname;
+  }
+  if (options.queue && !options.queue->empty()) {
+    if (result.Triggered) {
+      LogWarning("Over-riding trigger message queue name '" + result.QName +
+                 "' with value from -q parameter '" + *options.queue + "'");
+    }
+    result.QName = *options.queue;
+  }
+
+  // Step 7: the URL is mandatory.
+  if (!options.url || options.url->empty()) {
+    LogError("The LstrURL parameter is mandatory");
+    ExitWithMessage("No LstrURL provided");
+  }
+
+  // Step 8: the password.
+  result.password = options.password.value_or("");
+  const std::string user = options.user.value_or("");
+  if (!user.empty() && result.password.empty()) {
+    std::optional<std::string> typed =
+        ReadPassword("Please enter password for user '" + user + "': ");
+    if (!typed) {
+      LogError("No password was entered for user '" + user + "'");
+      ExitWithMessage("No password entered for user '" + user + "'");
+    }
+    result.password = *typed;
+    LogInfo("Connecting to queue manager '" + result.QMName + "' with user id '" + user +
+            "' and supplied password");
+  } else {
+    LogInfo("Connecting to queue manager '" + result.QMName + "'");
+  }
+  return result;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,313 @@
+// The option parser: every rule of the command line and every error message, as tables
+// of {words, expected} rows. The expected options are written as a summary that names
+// only the fields that differ from their defaults.
+#include "startup/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+std::string Summary(const RunOptions& o) {
+  std::string s;
+  auto text = [&s](const char* name, const std::optional<std::string>& value) {
+    if (value) s += std::string(s.empty() ? "" : " ") + name + "=" + *value;
+  };
+  auto field = [&s](const char* name, const std::string& value) {
+    s += std::string(s.empty() ? "" : " ") + name + "=" + value;
+  };
+  text("tmc", o.tmc);
+  text("l", o.logfile);
+  text("m", o.qmname);
+  text("q", o.queue);
+  text("u", o.url);
+  if (o.bulk) field("b", "1");
+  text("U", o.user);
+  text("P", o.password);
+  if (o.loglevel != LogLevel::kWarning) field("v", o.loglevel == LogLevel::kInfo ? "1" : "?");
+  if (o.printmsg) field("p", "1");
+  if (o.wait != 300) field("w", std::to_string(o.wait));
+  if (o.cmitmsgs != 0) field("c", std::to_string(o.cmitmsgs));
+  if (o.cmitbytes != 0) field("C", std::to_string(o.cmitbytes));
+  return s;
+}
+
+// "help", "error: <message>", or the summary of the options.
+std::string Outcome(const std::vector<std::string>& words) {
+  ParseResult result = ParseOptions(words);
+  switch (result.status) {
+    case ParseStatus::kHelp:
+      return "help";
+    case ParseStatus::kError:
+      return "error: " + result.error;
+    case ParseStatus::kOk:
+      break;
+  }
+  return Summary(result.options);
+}
+
+struct Case {
+  std::vector<std::string> words;
+  std::string expected;
+};
+
+void CheckCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& w : c.words) shown += "[" + w + "]";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(Outcome(c.words), c.expected);
+  }
+}
+
+TEST(OptionsTest, DefaultsWithNoWords) {
+  ParseResult result = ParseOptions({});
+  ASSERT_EQ(result.status, ParseStatus::kOk);
+  const RunOptions& o = result.options;
+  EXPECT_FALSE(o.tmc || o.logfile || o.qmname || o.queue || o.url || o.user || o.password);
+  EXPECT_FALSE(o.bulk || o.printmsg);
+  EXPECT_EQ(o.loglevel, LogLevel::kWarning);
+  EXPECT_EQ(o.wait, 300);
+  EXPECT_EQ(o.cmitmsgs, 0);
+  EXPECT_EQ(o.cmitbytes, 0);
+}
+
+TEST(OptionsTest, EveryOptionReachesItsField) {
+  CheckCases({
+      {{"-l", "a.log", "-m", "QM1", "-q", "Q1", "-u", "http://h/x", "-b", "-U", "bob", "-P",
+        "pw", "-v", "-p", "-w", "30", "-c", "10", "-C", "2000"},
+       "l=a.log m=QM1 q=Q1 u=http://h/x b=1 U=bob P=pw v=1 p=1 w=30 c=10 C=2000"},
+      // Case matters: -c/-C, -p/-P, -u/-U are different options.
+      {{"-c1", "-C2", "-p", "-Px", "-uA", "-UB"}, "u=A U=B P=x p=1 c=1 C=2"},
+  });
+}
+
+TEST(OptionsTest, ValueForms) {
+  CheckCases({
+      {{"-w", "30"}, "w=30"},
+      {{"-w30"}, "w=30"},
+      {{"-w=30"}, "w=30"},
+      {{"-l=a=b"}, "l=a=b"},           // only the first '=' joins
+      {{"-l="}, "l="},                 // an empty joined value
+      {{"-l", ""}, "l="},              // an empty separate value
+      {{"-lv"}, "l=v"},                // attached value, not a group
+      {{"-l", "-"}, "l=-"},            // a lone hyphen is a plain word
+      {{"-bvp"}, "b=1 v=1 p=1"},       // grouped flags
+      {{"-bw30"}, "b=1 w=30"},         // a value-taking option last in a group
+      {{"-bw", "30"}, "b=1 w=30"},
+      {{"-bw=30"}, "b=1 w=30"},
+      {{"-vbl", "x"}, "l=x b=1 v=1"},
+      {{"-bPsecret"}, "b=1 P=secret"},
+  });
+}
+
+TEST(OptionsTest, ValuesBeginningWithAHyphen) {
+  CheckCases({
+      {{"-w", "-5"}, "w=-5"},            // a negative number may stand alone
+      {{"-l", "-5"}, "l=-5"},
+      {{"-l", "-.5"}, "l=-.5"},
+      {{"-l", "-1.5"}, "l=-1.5"},
+      {{"-w=-5"}, "w=-5"},
+      {{"-w-5"}, "w=-5"},
+      {{"-l-x"}, "l=-x"},               // attached
+      {{"-l=-x"}, "l=-x"},
+      {{"-l", "-my log"}, "l=-my log"},   // contains a blank
+      {{"-l", "-a b"}, "l=-a b"},
+      {{"-l", "-m=a b", "-m", "Q"}, "l=-m=a b m=Q"},
+      {{"-my log"}, "m=y log"},           // not after an option: -m with a value
+      {{"-la b"}, "l=a b"},
+      {{"-l", "-x"}, "error: argument -l: expected one argument"},
+      {{"-l", "-1_0"}, "error: argument -l: expected one argument"},
+      {{"-l", "--"}, "error: argument -l: expected one argument"},
+      {{"-w", "--", "5"}, "error: argument -w: expected one argument"},
+      {{"-l", "-x\ty"}, "error: argument -l: expected one argument"},  // a tab is no blank
+  });
+}
+
+TEST(OptionsTest, LastOccurrenceWins) {
+  CheckCases({
+      {{"-u", "a", "-u", "b"}, "u=b"},
+      {{"-w", "1", "-w5", "-w=7"}, "w=7"},
+      {{"-m", "QM1", "-m", ""}, "m="},
+  });
+}
+
+TEST(OptionsTest, SeparatorAndPositionalWords) {
+  CheckCases({
+      {{"TMC"}, "tmc=TMC"},
+      {{"-v", "TMC"}, "tmc=TMC v=1"},
+      {{"TMC", "-v"}, "tmc=TMC v=1"},
+      {{"-w", "5", "TMC", "-b"}, "tmc=TMC b=1 w=5"},
+      {{""}, "tmc="},
+      {{"-"}, "tmc=-"},
+      {{"--", "-v"}, "tmc=-v"},
+      {{"-b", "--", "-v"}, "tmc=-v b=1"},
+      {{"--"}, ""},
+      {{"-v", "--"}, "v=1"},
+      {{"--", "--"}, "tmc=--"},  // only the first "--" is the separator
+      {{"x", "--"}, "tmc=x"},
+      {{"TMC", "second"}, "error: unrecognized arguments: second"},
+      {{"TMC", "-v", "second"}, "error: unrecognized arguments: second"},
+      {{"a", "--", "b"}, "error: unrecognized arguments: b"},
+      {{"--", "a", "b"}, "error: unrecognized arguments: b"},
+      {{"--", "a", "-v"}, "error: unrecognized arguments: -v"},
+  });
+}
+
+TEST(OptionsTest, UnrecognizedWordsAreJoinedInOrder) {
+  CheckCases({
+      {{"-x"}, "error: unrecognized arguments: -x"},
+      {{"-x", "TMC"}, "error: unrecognized arguments: -x"},
+      {{"a", "b", "-x"}, "error: unrecognized arguments: b -x"},
+      {{"-x=5"}, "error: unrecognized arguments: -x=5"},
+      {{"--verbose"}, "error: unrecognized arguments: --verbose"},
+      {{"--hx"}, "error: unrecognized arguments: --hx"},
+      {{"---"}, "error: unrecognized arguments: ---"},
+      {{"-1_0"}, "error: unrecognized arguments: -1_0"},
+      {{"-Z", "-v", "-Y"}, "error: unrecognized arguments: -Z -Y"},
+      // Any other error comes before the unrecognized words, wherever they stand.
+      {{"-x", "-w", "z"}, "error: argument -w: invalid int value: 'z'"},
+  });
+}
+
+TEST(OptionsTest, HelpAndItsPrefixes) {
+  CheckCases({
+      {{"-h"}, "help"},
+      {{"--help"}, "help"},
+      {{"--hel"}, "help"},
+      {{"--he"}, "help"},
+      {{"--h"}, "help"},
+      {{"-vh"}, "help"},
+      {{"-bh"}, "help"},
+      {{"-h", "-x", "-w", "z"}, "help"},     // help ends parsing where it stands
+      {{"-x", "-h"}, "help"},                // unrecognized words are reported only at the end
+      {{"-w", "z", "-h"}, "error: argument -w: invalid int value: 'z'"},
+      {{"-hx"}, "error: argument -h/--help: ignored explicit argument 'x'"},
+      {{"--help=x"}, "error: argument -h/--help: ignored explicit argument 'x'"},
+      {{"--he=x"}, "error: argument -h/--help: ignored explicit argument 'x'"},
+      {{"--help="}, "error: argument -h/--help: ignored explicit argument ''"},
+      {{"-hw"}, "error: argument -w: expected one argument"},
+      {{"--", "-h"}, "tmc=-h"},
+  });
+}
+
+TEST(OptionsTest, ErrorMessages) {
+  CheckCases({
+      {{"-l"}, "error: argument -l: expected one argument"},
+      {{"-u"}, "error: argument -u: expected one argument"},
+      {{"-w"}, "error: argument -w: expected one argument"},
+      {{"-vw"}, "error: argument -w: expected one argument"},
+      {{"-U", "-P"}, "error: argument -U: expected one argument"},
+      {{"-w", "-v"}, "error: argument -w: expected one argument"},
+      {{"-w", "abc"}, "error: argument -w: invalid int value: 'abc'"},
+      {{"-c", "5.5"}, "error: argument -c: invalid int value: '5.5'"},
+      {{"-C", ""}, "error: argument -C: invalid int value: ''"},
+      {{"-wv"}, "error: argument -w: invalid int value: 'v'"},
+      {{"-bw=x"}, "error: argument -w: invalid int value: 'x'"},
+      {{"-w", "a'b"}, "error: argument -w: invalid int value: \"a'b\""},
+      {{"-w", "a\tb"}, "error: argument -w: invalid int value: 'a\\tb'"},
+      {{"-bx"}, "error: argument -b: ignored explicit argument 'x'"},
+      {{"-bxyz"}, "error: argument -b: ignored explicit argument 'xyz'"},
+      {{"-bvx"}, "error: argument -v: ignored explicit argument 'x'"},
+      {{"-b=x"}, "error: argument -b: ignored explicit argument 'x'"},
+      {{"-b=v"}, "error: argument -b: ignored explicit argument 'v'"},
+      {{"-bv=x"}, "error: argument -v: ignored explicit argument 'x'"},
+      {{"-b="}, "error: argument -b: ignored explicit argument ''"},
+      {{"-b-v"}, "error: argument -b: ignored explicit argument '-v'"},
+      // The first error met wins.
+      {{"-w", "x", "-l"}, "error: argument -w: invalid int value: 'x'"},
+      {{"-l", "-w", "x"}, "error: argument -l: expected one argument"},
+  });
+}
+
+TEST(OptionsTest, PasswordSpansPointAtEveryValue) {
+  ParseResult result = ParseOptions({"-P", "one", "-bPtwo", "-P=three", "-v"});
+  ASSERT_EQ(result.status, ParseStatus::kOk);
+  EXPECT_EQ(result.options.password, "three");
+  ASSERT_EQ(result.password_spans.size(), 3u);
+  EXPECT_EQ(result.password_spans[0].word, 1u);
+  EXPECT_EQ(result.password_spans[0].offset, 0u);
+  EXPECT_EQ(result.password_spans[1].word, 2u);
+  EXPECT_EQ(result.password_spans[1].offset, 3u);
+  EXPECT_EQ(result.password_spans[2].word, 3u);
+  EXPECT_EQ(result.password_spans[2].offset, 3u);
+}
+
+TEST(OptionsTest, IntegerSyntax) {
+  const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Row {
+    std::string text;
+    std::optional<std::int64_t> expected;
+  };
+  const std::vector<Row> rows = {
+      {"0", 0},
+      {"30", 30},
+      {"007", 7},
+      {"+5", 5},
+      {"-5", -5},
+      {"-0", 0},
+      {" 42 ", 42},
+      {"\t\n\v\f\r 42\x1c\x1d\x1e\x1f", 42},
+      {"1_000_000", 1000000},
+      {"-1_0", -10},
+      {"9223372036854775807", kMax},
+      {"-9223372036854775808", kMin},
+      {"9223372036854775808", std::nullopt},  // beyond 64 bits: refused, not wrapped
+      {"-9223372036854775809", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-5", std::nullopt},
+      {"- 5", std::nullopt},
+      {"1__0", std::nullopt},
+      {"_1", std::nullopt},
+      {"1_", std::nullopt},
+      {"+_1", std::nullopt},
+      {"1 0", std::nullopt},
+      {"5.0", std::nullopt},
+      {"1e3", std::nullopt},
+      {"0x10", std::nullopt},
+      {"12a", std::nullopt},
+      {std::string("4\0", 2), std::nullopt},  // NUL is not white space
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("'" + row.text + "'");
+    EXPECT_EQ(ParseInteger(row.text), row.expected);
+  }
+}
+
+TEST(OptionsTest, QuoteValueIsPythonRepr) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"abc", "'abc'"},
+      {"", "''"},
+      {"a'b", "\"a'b\""},
+      {"a\"b", "'a\"b'"},
+      {"a'b\"c", "'a\\'b\"c'"},
+      {"a\\b", "'a\\\\b'"},
+      {"\t\n\r", "'\\t\\n\\r'"},
+      {std::string("\0\x1b\x7f", 3), "'\\x00\\x1b\\x7f'"},
+  };
+  for (const auto& [text, expected] : rows) {
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(QuoteValue(text), expected);
+  }
+}
+
+TEST(OptionsTest, ProgramNameIsTheLastComponent) {
+  EXPECT_EQ(ProgramName("/opt/vantrel/bin/vantrel"), "vantrel");
+  EXPECT_EQ(ProgramName("./mybridge"), "mybridge");
+  EXPECT_EQ(ProgramName("vantrel"), "vantrel");
+  EXPECT_EQ(ProgramName("/usr/bin/"), "vantrel");
+  EXPECT_EQ(ProgramName(nullptr), "vantrel");
+}
+
+}  // namespace
+}  // namespace vantrel

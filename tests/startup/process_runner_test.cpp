@@ -1,0 +1,87 @@
+// The shared process runner: status, streams, standard input, environment, working
+// directory, time-out, signals and a program that cannot be started.
+#include "support/process_runner.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "support/temp_dir.h"
+
+namespace vantrel::test {
+namespace {
+
+ProcessSpec Shell(const std::string& script) {
+  ProcessSpec spec;
+  spec.argv = {"/bin/sh", "-c", script};
+  spec.timeout = std::chrono::seconds(10);
+  return spec;
+}
+
+TEST(ProcessRunnerTest, StatusAndStreams) {
+  ProcessResult r = RunProcess(Shell("printf out; printf err >&2; exit 3"));
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(r.out, "out");
+  EXPECT_EQ(r.err, "err");
+  EXPECT_FALSE(r.timed_out);
+}
+
+TEST(ProcessRunnerTest, StandardInputAndNoTerminal) {
+  ProcessSpec spec = Shell("cat; tty >&2 || true");
+  spec.stdin_text = std::string(200000, 'x');  // more than a pipe holds
+  ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.out.size(), 200000u);
+  EXPECT_NE(r.err.find("not a tty"), std::string::npos) << r.err;
+  r = RunProcess(Shell("cat"));  // no text: /dev/null
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(ProcessRunnerTest, EnvironmentAndDirectory) {
+  TempDir dir("runner");
+  ProcessSpec spec = Shell("echo \"$ADDED-${HOME:-unset}\"; pwd");
+  spec.env["ADDED"] = "yes";
+  spec.env["HOME"] = std::nullopt;
+  spec.working_dir = dir.path();
+  ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.out, "yes-unset\n" + dir.path() + "\n");
+}
+
+TEST(ProcessRunnerTest, TimeOutKillsTheChild) {
+  ProcessSpec spec = Shell("echo started; exec sleep 30");
+  spec.timeout = std::chrono::milliseconds(300);
+  auto begin = std::chrono::steady_clock::now();
+  ProcessResult r = RunProcess(spec);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGKILL);
+  EXPECT_EQ(r.out, "started\n");
+}
+
+TEST(ProcessRunnerTest, SignalAndStartFailure) {
+  ProcessResult r = RunProcess(Shell("kill -TERM $$"));
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGTERM);
+  ProcessSpec spec;
+  spec.argv = {"/nonexistent/program"};
+  r = RunProcess(spec);
+  EXPECT_TRUE(r.start_failed);
+  EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST(ProcessRunnerTest, PseudoTerminalAnswersPrompts) {
+  ProcessSpec spec = Shell("printf 'name? '; read a; stty -echo; printf 'secret? '; read b; "
+                           "stty echo; echo \"got $a/$b\"");
+  PtyResult r = RunInPty(spec, {{"name? ", "ann\n"}, {"secret? ", "pw\n"}}, true);
+  ASSERT_EQ(r.steps_seen, 2u) << r.process.Describe();
+  EXPECT_EQ(r.echo_at_step, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(r.echo_at_end);
+  EXPECT_EQ(r.process.exit_status, 0);
+  EXPECT_NE(r.process.out.find("ann"), std::string::npos);   // echoed
+  EXPECT_NE(r.process.out.find("got ann/pw"), std::string::npos);
+  EXPECT_NE(r.process.out.find("secret? got"), std::string::npos);  // "pw" not echoed
+}
+
+}  // namespace
+}  // namespace vantrel::test
