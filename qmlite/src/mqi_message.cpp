@@ -109,16 +109,16 @@ struct GetOutcome {
   MQLONG reason = MQRC_NONE;
 };
 
-GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req, MQMD* md,
-                  MQGMO* gmo, MQLONG buffer_length, void* buffer, MQLONG* data_length) {
+GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req, bool peek_first,
+                  MQMD* md, MQGMO* gmo, MQLONG buffer_length, void* buffer, MQLONG* data_length) {
   Database& db = *conn.db;
   auto queue = LoadQueue(db, obj.qid);
   if (!queue) throw MqiFailure{MQRC_Q_DELETED};
   bool browse = req.browse_first || req.browse_next;
   if (!queue->attrs.get_enabled) throw MqiFailure{MQRC_GET_INHIBITED};
   std::int64_t after = req.browse_next ? obj.browse_cursor : -1;
-  // A read without the write lock first, so that idle polling never blocks writers.
-  if (!FindCandidate(db, obj.qid, req, after)) return {};
+  // While polling, a read without the write lock first, so waiting never blocks writers.
+  if (peek_first && !FindCandidate(db, obj.qid, req, after)) return {};
 
   Candidate c;
   std::optional<WriteTransaction> tx;
@@ -237,8 +237,9 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
   auto deadline = start + std::chrono::milliseconds(wait ? std::max<MQLONG>(gmo->WaitInterval, 0) : 0);
   bool unlimited = wait && gmo->WaitInterval == MQWI_UNLIMITED;
   auto next_sweep = start;
-  for (;;) {
-    GetOutcome outcome = TryGet(*conn, obj, req, md, gmo, buffer_length, buffer, data_length);
+  for (int attempt = 0;; ++attempt) {
+    GetOutcome outcome =
+        TryGet(*conn, obj, req, attempt > 0, md, gmo, buffer_length, buffer, data_length);
     if (outcome.found) return outcome.reason;
     auto now = Clock::now();
     // Finding nothing may mean a dead connection holds the messages: back its work out.

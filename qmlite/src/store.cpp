@@ -85,6 +85,7 @@ Database::Database(const std::string& path, bool create) {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=OFF");
+    Exec("PRAGMA cache_size=-16384");
     if (create) Exec(kSchema);
   } catch (...) {
     sqlite3_close(db_);
@@ -92,7 +93,21 @@ Database::Database(const std::string& path, bool create) {
   }
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+  for (auto& entry : statements_) sqlite3_finalize(entry.second);
+  sqlite3_close(db_);
+}
+
+sqlite3_stmt* Database::Prepare(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    Fail(db_, "cannot prepare statement");
+  }
+  statements_.emplace(sql, stmt);
+  return stmt;
+}
 
 void Database::Exec(const char* sql) {
   char* error = nullptr;
@@ -132,13 +147,12 @@ void WriteTransaction::Commit() {
   done_ = true;
 }
 
-Statement::Statement(Database& db, const char* sql) : db_(db) {
-  if (sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-    Fail(db.handle(), std::string("cannot prepare statement"));
-  }
-}
+Statement::Statement(Database& db, const char* sql) : db_(db), stmt_(db.Prepare(sql)) {}
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
 
 Statement& Statement::Bind(int index, std::int64_t value) {
   sqlite3_bind_int64(stmt_, index, value);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,10 @@ class Database {
   void SetMeta(const std::string& key, const std::string& value);
 
  private:
+  friend class Statement;
+  // Prepared statements by SQL text, reused so a get or put does not re-parse its SQL.
+  sqlite3_stmt* Prepare(const char* sql);
+  std::map<std::string, sqlite3_stmt*> statements_;
   sqlite3* db_ = nullptr;
   bool durable_ = true;
 };
