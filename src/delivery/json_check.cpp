@@ -75,7 +75,7 @@ class JsonReader {
  public:
   JsonReader(std::string_view text, JsonDocument& document)
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()),
-        nodes_(document.nodes_) {
+        nodes_(document.nodes_), winners_(document.winners_) {
     document.text_ = text;
     // Untouched capacity costs address space, not memory: reserve generously once.
     nodes_.Reserve(text.size() / 4 + 16);
@@ -103,7 +103,7 @@ class JsonReader {
     n.kind = kind;
     n.flags = 0;
     n.unused = 0;
-    n.link = 0;
+    n.slice = json_detail::Slice{0, 0};
     return n;
   }
   void Open(NodeKind kind);
@@ -118,6 +118,7 @@ class JsonReader {
   const char* p_;
   const char* end_;
   json_detail::NodeArray& nodes_;
+  std::unordered_map<std::uint32_t, std::uint32_t>& winners_;
   std::vector<Frame> frames_;
   // The distinct member names of the open objects, innermost last.
   std::vector<std::uint32_t> names_;
@@ -289,7 +290,7 @@ void JsonReader::ReadNumber() {
     } else if (result.ec != std::errc() || result.ptr != q) {
       Fail("Invalid number", start);  // not reached for text checked above
     }
-    Append(NodeKind::kDouble).number = value;
+    Append(NodeKind::kDouble).SetNumber(value);
   }
   p_ = q;
 }
@@ -299,7 +300,7 @@ void JsonReader::ReadWord(const char* word, std::size_t length, NodeKind kind, d
     Fail("Expecting value", p_);
   }
   Node& n = Append(kind);
-  if (kind == NodeKind::kDouble) n.number = number;
+  if (kind == NodeKind::kDouble) n.SetNumber(number);
   p_ += length;
 }
 
@@ -362,7 +363,8 @@ void JsonReader::NoteName(std::uint32_t name) {
     }
   }
   if (repeated) {
-    nodes_[first].link = name + 1;
+    nodes_[first].flags |= json_detail::kRepeated;
+    winners_[first] = name + 1;
     nodes_[name].flags |= json_detail::kSkip;
   } else {
     names_.push_back(name);

@@ -157,7 +157,7 @@ JsonKind JsonValue::kind() const {
 
 std::string_view JsonValue::IntegerText() const { return doc_->Slice(node()); }
 
-double JsonValue::Double() const { return node().number; }
+double JsonValue::Double() const { return node().Number(); }
 
 std::u32string JsonValue::CodePoints() const {
   std::string units;

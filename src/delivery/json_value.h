@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantrel {
@@ -29,7 +31,7 @@ enum class NodeKind : std::uint8_t {
   kInteger,  // slice: the digit text, sign included
   kDouble,   // number
   kString,   // slice: the raw text between the quotes, escapes undecoded
-  kKey,      // slice as kString; link: index of the winning value when the name repeats
+  kKey,      // slice as kString
   kOpenArray,   // link: index of the matching kCloseArray
   kOpenObject,  // link: index of the matching kCloseObject
   kCloseArray,
@@ -39,22 +41,32 @@ enum class NodeKind : std::uint8_t {
 // Flags of kString and kKey nodes.
 constexpr std::uint8_t kEscaped = 1;  // holds at least one backslash escape
 constexpr std::uint8_t kHas7F = 2;    // holds a raw 0x7F, which the writer escapes
-constexpr std::uint8_t kSkip = 4;     // kKey only: a repeated name, superseded (see link)
+constexpr std::uint8_t kSkip = 4;     // kKey only: a later appearance of a repeated name
+constexpr std::uint8_t kRepeated = 8; // kKey only: the first appearance; its value is elsewhere
+
+struct Slice {
+  std::uint32_t offset;
+  std::uint32_t length;
+};
 
 struct Node {
   NodeKind kind;
   std::uint8_t flags;
   std::uint16_t unused;
-  std::uint32_t link;
   union {
-    struct {
-      std::uint32_t offset;
-      std::uint32_t length;
-    } slice;
-    double number;
+    Slice slice;                   // kInteger, kString, kKey
+    std::uint32_t link;            // kOpenArray, kOpenObject: index of the matching close
+    std::uint32_t number_bits[2];  // kDouble: see Number()
   };
+
+  double Number() const {
+    double value;
+    std::memcpy(&value, number_bits, sizeof value);
+    return value;
+  }
+  void SetNumber(double value) { std::memcpy(number_bits, &value, sizeof value); }
 };
-static_assert(sizeof(Node) == 16, "nodes are kept small: the tape is the reader's memory");
+static_assert(sizeof(Node) == 12, "nodes are kept small: the tape is the reader's memory");
 
 // A growable array of trivially copyable nodes on malloc/realloc: a large tape grows by
 // remapping instead of copying, which keeps the peak memory of big documents low.
@@ -150,7 +162,8 @@ class JsonDocument {
   }
   // The value of the member whose name node is at `key`, after repeated names.
   std::uint32_t MemberValue(std::uint32_t key) const {
-    return nodes_[key].link != 0 ? nodes_[key].link : key + 1;
+    return (nodes_[key].flags & json_detail::kRepeated) != 0 ? winners_.find(key)->second
+                                                             : key + 1;
   }
   std::string_view Slice(const json_detail::Node& n) const {
     return text_.substr(n.slice.offset, n.slice.length);
@@ -160,6 +173,8 @@ class JsonDocument {
   friend class JsonReader;
   std::string_view text_;
   json_detail::NodeArray nodes_;
+  // For the first appearance of each repeated member name: the index of the last value.
+  std::unordered_map<std::uint32_t, std::uint32_t> winners_;
 };
 
 namespace json_detail {

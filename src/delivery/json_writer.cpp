@@ -278,7 +278,7 @@ void JsonWriter::Write(const JsonValue& value) {
         break;
       }
       case NodeKind::kDouble:
-        WriteDouble(n.number);
+        WriteDouble(n.Number());
         ++i;
         break;
       case NodeKind::kString:
@@ -289,9 +289,10 @@ void JsonWriter::Write(const JsonValue& value) {
         WriteString(n, text.substr(n.slice.offset, n.slice.length));
         put2(':', ' ');
         separate = false;
-        if (n.link != 0) {
-          returns.push_back(Return{doc.SubtreeEnd(n.link), doc.SubtreeEnd(i + 1)});
-          i = n.link;
+        if ((n.flags & json_detail::kRepeated) != 0) {
+          const std::uint32_t winner = doc.MemberValue(i);
+          returns.push_back(Return{doc.SubtreeEnd(winner), doc.SubtreeEnd(i + 1)});
+          i = winner;
         } else {
           ++i;
         }
