@@ -5,8 +5,9 @@
 
 namespace vantrel {
 
-// Gives SIGINT and SIGTERM their default action unless the parent set them to be
-// ignored (as a shell does for a background job), which is then respected.
+// Gives SIGINT and SIGTERM their default action, whatever the process inherited or
+// start-up installed, so that no handler can run code such as a commit after them and
+// an interrupt always ends the run (also a waiting get).
 void LetInterruptsEndTheProcess();
 
 }  // namespace vantrel

@@ -1,0 +1,81 @@
+// End-to-end scenarios of a run against a qmlite queue manager: the queue set-up, the
+// messages, the command line and fault injection of one run, and everything it must
+// show: exit status, exit message, every log line, and the queues afterwards.
+#pragma once
+
+#include <chrono>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel::test {
+
+struct Scenario {
+  explicit Scenario(std::string name) : name(std::move(name)) {}
+
+  // Chained setters, so that a table of scenarios reads as data.
+  Scenario& Mqsc(std::vector<std::string> commands) { mqsc = std::move(commands); return *this; }
+  Scenario& Messages(std::vector<std::string> messages, int count = 0) {
+    bodies = std::move(messages);
+    backout_count = count;
+    return *this;
+  }
+  Scenario& Run(std::vector<std::string> words) { args = std::move(words); return *this; }
+  Scenario& Fail(std::string spec) { fail = std::move(spec); return *this; }
+  Scenario& User(std::string id, std::string secret) {
+    user = std::move(id);
+    password = std::move(secret);
+    return *this;
+  }
+  Scenario& Ends(int code, std::string message = "") {
+    status = code;
+    exit_message = std::move(message);
+    return *this;
+  }
+  Scenario& Log(std::vector<std::string> expected) { lines = std::move(expected); return *this; }
+  Scenario& Leaves(long count, std::vector<int> counts = {}) {
+    depth = count;
+    backout_counts = std::move(counts);
+    return *this;
+  }
+  Scenario& BackoutQueueHolds(long count) { bo_depth = count; return *this; }
+  Scenario& TriggerAfter(std::string word) { trigger = std::move(word); return *this; }
+  Scenario& TakesAtLeast(std::chrono::milliseconds time) { min_duration = time; return *this; }
+
+  std::string name;
+  // MQSC run on QM1 after "DEFINE QLOCAL(IN)".
+  std::vector<std::string> mqsc;
+  // Messages put to IN before the run, each with `backout_count`.
+  std::vector<std::string> bodies;
+  int backout_count = 0;
+  // The command line; the runner adds -v and -u with the URL of a local listener.
+  std::vector<std::string> args;
+  std::string fail;  // QMLITE_FAIL for the run; empty for none
+  // QM1 is created with this user id and password when `user` is not empty.
+  std::string user;
+  std::string password;
+
+  int status = 0;
+  std::string exit_message;  // standard error's last line; empty: standard error holds
+                             // log lines only
+  // Every log line after the first three start-up lines (version, build date, how the
+  // run was started), time stamps removed.
+  std::vector<std::string> lines;
+  long depth = 0;                   // messages left on IN
+  std::vector<int> backout_counts;  // their backout counts, in queue order, when given
+  long bo_depth = -1;               // messages on IN.BO, when not negative
+  std::string trigger;              // "TRIGGER" or "NOTRIGGER" on IN afterwards, when given
+  std::chrono::milliseconds min_duration{0};
+};
+
+// Runs one scenario in a fresh qmlite home and checks all of it with gtest assertions.
+void RunScenario(const Scenario& scenario);
+
+// The log lines of TidyUp's three steps on QM1 with IN open.
+std::vector<std::string> TidyUpLines();
+
+// Joins line lists, for building expected logs.
+std::vector<std::string> Lines(std::initializer_list<std::vector<std::string>> parts);
+
+}  // namespace vantrel::test
