@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -428,6 +429,33 @@ TEST(HttpsPostTest, SelfSignedCertificateFailsVerification) {
   EXPECT_TRUE(Matches(lines[1], "Posting to '" + url + "' failed.\nSSL certificate problem: ..."))
       << lines[1];
   EXPECT_TRUE(listener.Requests().empty());  // nothing was sent over the unverified channel
+}
+
+TEST(HttpPostHangTest, ListenerThatNeverAnswersHoldsThePostUntilItGoes) {
+  HttpListener listener;
+  HttpResponse never;
+  never.delay = std::chrono::minutes(10);
+  listener.Enqueue(never);
+  ConfigureLog(LogLevel::kWarning, LogPath());
+  HttpClient client;
+  std::future<bool> failed = std::async(std::launch::async, [&] {
+    try {
+      client.Post("application/json", "{}", listener.Url("/"));
+    } catch (const PostFailed&) {
+      return true;
+    }
+    return false;
+  });
+  struct StopFirst {  // on every way out, before the future waits for the post
+    HttpListener& listener;
+    ~StopFirst() { listener.Stop(); }
+  } stop_first{listener};
+  ASSERT_TRUE(listener.WaitForRequests(1, std::chrono::seconds(10)));
+  // No time-out of the client's own: the post is still waiting.
+  EXPECT_EQ(failed.wait_for(std::chrono::milliseconds(700)), std::future_status::timeout);
+  listener.Stop();  // cuts the connection
+  ASSERT_EQ(failed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(failed.get());
 }
 
 TEST(HttpPostFunctionTest, TheRunsOneClientReusesItsConnection) {
