@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -40,6 +42,20 @@ std::string TempDir() {
 }
 
 std::string LogPath() { return TempDir() + "/post.log"; }
+
+// Removes the folder after a run that passed; a failing run keeps it and says where.
+class TempDirCleanup : public testing::Environment {
+ public:
+  void TearDown() override {
+    if (testing::UnitTest::GetInstance()->Passed()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(TempDir(), ignored);
+    } else {
+      std::fprintf(stderr, "HTTP post test files kept in %s\n", TempDir().c_str());
+    }
+  }
+};
+testing::Environment* const kCleanup = testing::AddGlobalTestEnvironment(new TempDirCleanup);
 
 // Every record written to the log file since `offset`, time stamps removed.
 std::vector<std::string> RecordsSince(std::streamoff offset) {
