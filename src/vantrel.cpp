@@ -1,13 +1,12 @@
-// Vantrel's entry: runs the stages in order. Start-up may end the process itself.
-#include <cstdio>
-
-#include "startup/log.h"
+// Vantrel's entry: runs the stages in order. Start-up may end the process itself; after
+// the connect every way out is TidyUp, so the pump never returns.
+#include "mq/connection.h"
+#include "pump/pump.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {
-  vantrel::StartUpResult startup = vantrel::StartUp(argc, argv);
-  (void)startup;
-  vantrel::FlushLog();
-  std::fputs("The queue-manager stage is not built yet\n", stderr);
-  return 1;
+  // Lives until the process exits: neither SetUp's exits nor TidyUp unwind main.
+  static vantrel::StartUpResult startup = vantrel::StartUp(argc, argv);
+  vantrel::SetUp(startup);
+  vantrel::RunPump(startup.options);
 }

@@ -46,7 +46,7 @@ void RunScenario(const Scenario& s) {
   home.CreateQueueManager("QM1", s.user, s.password);
   home.Mqsc("QM1", "DEFINE QLOCAL(IN)");
   for (const std::string& command : s.mqsc) home.Mqsc("QM1", command);
-  home.Put("QM1", "IN", s.bodies, s.backout_count);
+  home.Put("QM1", "IN", s.bodies, s.backout_count, s.put_args);
   HttpListener listener;
 
   std::vector<std::string> args = s.args;

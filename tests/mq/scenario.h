@@ -21,6 +21,7 @@ struct Scenario {
     backout_count = count;
     return *this;
   }
+  Scenario& PutWith(std::vector<std::string> words) { put_args = std::move(words); return *this; }
   Scenario& Run(std::vector<std::string> words) { args = std::move(words); return *this; }
   Scenario& Fail(std::string spec) { fail = std::move(spec); return *this; }
   Scenario& User(std::string id, std::string secret) {
@@ -49,6 +50,7 @@ struct Scenario {
   // Messages put to IN before the run, each with `backout_count`.
   std::vector<std::string> bodies;
   int backout_count = 0;
+  std::vector<std::string> put_args;  // more words for `qmlite put`, e.g. --ccsid 37
   // The command line; the runner adds -v and -u with the URL of a local listener.
   std::vector<std::string> args;
   std::string fail;  // QMLITE_FAIL for the run; empty for none

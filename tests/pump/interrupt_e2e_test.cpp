@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct InterruptCase {
   const char* signal;
   int status;  // as `timeout --preserve-status` reports a child killed by the signal
 };
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << "SIG" << c.signal; }
 
 class InterruptE2E : public ::testing::TestWithParam<InterruptCase> {};
 

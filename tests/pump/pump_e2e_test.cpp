@@ -112,6 +112,15 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
                        "Invalid message put to backout queue 'IN.BO'", Commit(1, 7), kNoMore},
                       TidyUpLines()}))
           .BackoutQueueHolds(1),
+      Scenario("a get with a conversion warning yields the message as it was put")
+          .Messages({kBody})
+          .PutWith({"--ccsid", "4711", "--format", "MQSTR"})
+          .Run(Args({"-w", "0"}))
+          .Log(Lines({Start(0),
+                      {"Message from queue 'IN' was returned with a warning and is processed "
+                       "as returned.",
+                       "MQGET: MQRC_SOURCE_CCSID_ERROR (2111)", Got(7), Commit(1, 7), kNoMore},
+                      TidyUpLines()})),
   };
   for (const Scenario& s : scenarios) RunScenario(s);
 }
