@@ -231,6 +231,7 @@ bool Overflows(const char* p, const char* end) {
       }
     }
   }
+  if (!seen_nonzero) return false;  // a zero stays a zero whatever its exponent
   long long exponent = 0;
   if (p != end) {  // 'e' or 'E'
     ++p;

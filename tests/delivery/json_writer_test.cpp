@@ -180,6 +180,28 @@ TEST(JsonWriterTest, RepeatedNamesTakeTheLastValueAtTheFirstPlace) {
   EXPECT_EQ(Rewrite("[" + in + "," + in + "]"), "[" + out + ", " + out + "]");
 }
 
+// Inputs the reader's fuzz target reached: exponents far out of range, zeros with large
+// exponents, lone surrogates of mixed case, repeated names inside a repeated name.
+TEST(JsonWriterTest, RewritesInputsTheFuzzerFound) {
+  ExpectRewrites({
+      {"[1e400,1e480]", "[Infinity, Infinity]"},
+      {"[0e00, -999e960]", "[0.0, -Infinity]"},
+      {"[1e00, -0e-400, -0,-0]", "[1.0, -0.0, 0, 0]"},
+      {"[10e0777777777000000000000000]", "[Infinity]"},
+      {"901.904037344281077e-40123\n", "0.0"},
+      {"[-0.2e-778]", "[-0.0]"},
+      {"[1.5e-778805889059, 85.003000901e-405]", "[0.0, 0.0]"},
+      {"0e99999999999999999999999", "0.0"},
+      {"-0.000e99999", "-0.0"},
+      {"1e-99999999999999999999999", "0.0"},
+      {R"({"o":354e106, "pt": null})", R"({"o": 3.54e+108, "pt": null})"},
+      {R"({"ab": "\uD8fa"})", R"({"ab": "\ud8fa"})"},
+      {R"({"a": 1, "a0e9\/": 2, "a": {"a": 3, "a": 4}})", R"({"a": {"a": 4}, "a0e9/": 2})"},
+      {R"({"\ud800": 1, "\ud800\udc00": 2, "\ud800": 3})",
+       R"({"\ud800": 3, "\ud800\udc00": 2})"},
+  });
+}
+
 TEST(JsonWriterTest, WritesDeepNestingWithoutRecursion) {
   const std::string arrays = std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']');
   EXPECT_EQ(Rewrite(arrays), arrays);
