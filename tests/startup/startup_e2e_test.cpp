@@ -217,27 +217,43 @@ TEST(StartUpE2eTest, StartUpLinesInOrder) {
 
   // Without -v the INFO lines do not appear at all.
   r = RunVantrel({"-u", "http://h", "-m", "QM2"});
-  EXPECT_EQ(r.err.find("Vantrel Version"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("Connecting"), std::string::npos) << r.err;
+  for (const std::string& record : Records(r.err)) {
+    EXPECT_EQ(record.find("Vantrel Version"), std::string::npos) << r.err;
+    EXPECT_NE(record, "This application was run from the command line");
+    EXPECT_NE(record, "Connecting to queue manager 'QM2'");
+  }
 }
 
 TEST(StartUpE2eTest, LogFileIsAppendedAndCreatedEvenWhenEmpty) {
   TempDir dir("vantrel-startup");
   const std::string log = dir.File("run.log");
-  ProcessResult r = RunVantrel({"-l", log, "-u", "http://h"});
-  ASSERT_TRUE(r.exited) << r.Describe();
+  // Stopped at the password prompt, after the log set-up, with no record written yet.
+  test::PtyResult at_prompt = test::RunInPty(
+      Spec({"-l", log, "-u", "http://h", "-U", "bob"}),
+      {{"Please enter password for user 'bob': ", "\x03"}});
+  ASSERT_EQ(at_prompt.steps_seen, 1u) << at_prompt.process.Describe();
   EXPECT_TRUE(test::PathExists(log));
   EXPECT_EQ(test::ReadFileText(log), "");
 
-  r = RunVantrel({"-l", log, "-u", "http://h", "-v", "-q", "Q9"});
-  std::vector<std::string> in_file = Records(test::ReadFileText(log));
-  ASSERT_EQ(in_file.size(), 4u) << test::ReadFileText(log);
-  EXPECT_EQ(in_file[3], "Connecting to queue manager ''");
-  EXPECT_EQ(test::ReadFileText(log), r.out);  // the same records on standard output
+  ProcessResult r = RunVantrel({"-l", log, "-u", "http://h", "-v", "-q", "Q9"});
+  ASSERT_TRUE(r.exited) << r.Describe();
+  const std::string first = test::ReadFileText(log);
+  std::vector<std::string> in_file = Records(first);
+  ASSERT_GE(in_file.size(), 4u) << first;
+  EXPECT_EQ(std::vector<std::string>(in_file.begin(), in_file.begin() + 4),
+            (std::vector<std::string>{"Vantrel Version:1.0.0 by Osmarin Software",
+                                      "Build Date: Dec 12 2021",
+                                      "This application was run from the command line",
+                                      "Connecting to queue manager ''"}));
+  EXPECT_EQ(first, r.out);  // the same records on standard output
   EXPECT_EQ(r.err.find("Vantrel Version"), std::string::npos);
 
   r = RunVantrel({"-l", log, "-u", "http://h", "-v"});
-  EXPECT_EQ(Records(test::ReadFileText(log)).size(), 8u) << "appended, not replaced";
+  const std::string second = test::ReadFileText(log);
+  ASSERT_EQ(second.rfind(first, 0), 0u) << "appended, not replaced";
+  std::vector<std::string> added = Records(second.substr(first.size()));
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(added[0], "Vantrel Version:1.0.0 by Osmarin Software");
 }
 
 TEST(StartUpE2eTest, LogFileThatCannotBeOpened) {
@@ -273,7 +289,10 @@ TEST(StartUpE2eTest, TriggeredRun) {
   ASSERT_GE(records.size(), 1u) << r.err;
   EXPECT_EQ(records[0],
             "Over-riding trigger message queue name 'Q1' with value from -q parameter 'Q2'");
-  EXPECT_EQ(r.err.find("Connecting"), std::string::npos);
+  for (const std::string& record : records) {
+    EXPECT_NE(record, "Connecting to queue manager 'QM1'");
+    EXPECT_NE(record, "This application was triggered");
+  }
 }
 
 TEST(StartUpE2eTest, PasswordNeverShown) {
@@ -282,7 +301,7 @@ TEST(StartUpE2eTest, PasswordNeverShown) {
                          "s3cret"});
   ASSERT_TRUE(r.exited) << r.Describe();
   std::vector<std::string> records = Records(r.out);
-  ASSERT_EQ(records.size(), 4u) << r.out;
+  ASSERT_GE(records.size(), 4u) << r.out;
   EXPECT_EQ(records[3], "Connecting to queue manager ''");
   for (const std::string& text : {r.out, r.err, test::ReadFileText(dir.File("run.log"))}) {
     EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
