@@ -146,23 +146,19 @@ std::size_t RunRapidJson(const std::vector<std::string>& files) {
   return out;
 }
 
-// Best of 5 runs; a run repeats the whole set until it has taken 0.2 s, so small sets
+// One timed run: the whole set repeated until the run has taken 0.2 s, so small sets
 // are timed over many passes. Returns seconds per pass.
 template <typename Run>
-double BestOf5(Run run, std::size_t& sink) {
-  double best = 1e300;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    int passes = 0;
-    double elapsed = 0;
-    do {
-      sink += run();
-      ++passes;
-      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (elapsed < 0.2 && passes < 100000);
-    best = std::min(best, elapsed / passes);
-  }
-  return best;
+double TimeRun(Run run, std::size_t& sink) {
+  const auto start = std::chrono::steady_clock::now();
+  int passes = 0;
+  double elapsed = 0;
+  do {
+    sink += run();
+    ++passes;
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  } while (elapsed < 0.2 && passes < 100000);
+  return elapsed / passes;
 }
 
 long PeakRssKiB() {
@@ -230,11 +226,17 @@ int main(int argc, char** argv) {
     }
     if (files.empty()) continue;
     const double mb = static_cast<double>(bytes) / 1e6;
-    const double ours = BestOf5([&] { return RunVantrel(files, bulk); }, sink);
+    // Best of 5; with a peer the runs alternate, so a machine whose load changes
+    // affects both alike.
+    double ours = 1e300;
+    double theirs = 1e300;
+    for (int round = 0; round < 5; ++round) {
+      ours = std::min(ours, TimeRun([&] { return RunVantrel(files, bulk); }, sink));
+      if (peer) theirs = std::min(theirs, TimeRun([&] { return RunRapidJson(files); }, sink));
+    }
     std::printf("%s  %.1f MB/s  %.0f docs/s\n", dir.c_str(), mb / ours,
                 static_cast<double>(files.size()) / ours);
     if (peer) {
-      const double theirs = BestOf5([&] { return RunRapidJson(files); }, sink);
       std::printf("%s (rapidjson)  %.1f MB/s  %.0f docs/s  ratio %.2f\n", dir.c_str(),
                   mb / theirs, static_cast<double>(files.size()) / theirs, theirs / ours);
     }

@@ -76,6 +76,8 @@ class JsonReader {
   JsonReader(std::string_view text, JsonDocument& document)
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()),
         nodes_(document.nodes_), winners_(document.winners_) {
+    frames_.reserve(32);
+    names_.reserve(64);
     document.text_ = text;
     // Untouched capacity costs address space, not memory: reserve generously once.
     nodes_.Reserve(text.size() / 4 + 16);
@@ -91,6 +93,15 @@ class JsonReader {
     std::uint32_t open;        // index of the container's opening node
     std::uint32_t names_from;  // first entry of names_ that belongs to this object
     bool object;
+    bool escaped_names;        // some name has escapes: name_bits cannot rule repeats out
+    std::uint64_t name_bits;   // one bit per name, from NameBit: a quick "not seen yet"
+  };
+
+  // Names that differ here differ in full: a name seen once sets its bit in name_bits.
+  static std::uint64_t NameBit(const Node& name, const char* text) {
+    const unsigned first =
+        name.slice.length != 0 ? static_cast<unsigned char>(text[name.slice.offset]) : 0;
+    return std::uint64_t{1} << ((name.slice.length * 7 + first) & 63);
   };
 
   [[noreturn]] static void Fail(const char* what, const char* at) { throw SyntaxFault{what, at}; }
@@ -135,7 +146,7 @@ void JsonReader::Open(NodeKind kind) {
   }
   frames_.push_back(Frame{static_cast<std::uint32_t>(nodes_.size()),
                           static_cast<std::uint32_t>(names_.size()),
-                          kind == NodeKind::kOpenObject});
+                          kind == NodeKind::kOpenObject, false, 0});
   Append(kind);
 }
 
@@ -326,11 +337,20 @@ bool JsonReader::SameName(std::uint32_t a, std::uint32_t b, std::string& a_units
 // A repeated name keeps the place of its first appearance and takes the newest value:
 // the first name links to the value that follows `name`, and `name` is skipped.
 void JsonReader::NoteName(std::uint32_t name) {
-  const Frame& frame = frames_.back();
+  Frame& frame = frames_.back();
   const std::size_t count = names_.size() - frame.names_from;
   std::uint32_t first = 0;
   bool repeated = false;
+  const Node& node = nodes_[name];
+  if ((node.flags & json_detail::kEscaped) != 0) frame.escaped_names = true;
+  const std::uint64_t bit = NameBit(node, begin_);
+  const bool maybe_seen = frame.escaped_names || (frame.name_bits & bit) != 0;
+  frame.name_bits |= bit;
   if (count < kLinearNames) {
+    if (!maybe_seen) {
+      names_.push_back(name);
+      return;
+    }
     std::string a_units;
     std::string b_units;
     for (std::size_t i = frame.names_from; i < names_.size(); ++i) {

@@ -178,6 +178,21 @@ TEST(JsonWriterTest, RepeatedNamesTakeTheLastValueAtTheFirstPlace) {
   EXPECT_EQ(Rewrite(in), out);
   // The index belongs to one object: a sibling with the same names has no repeats.
   EXPECT_EQ(Rewrite("[" + in + "," + in + "]"), "[" + out + ", " + out + "]");
+
+  // Around the count where the lookup changes from comparing names to the index.
+  for (int count = 30; count <= 34; ++count) {
+    SCOPED_TRACE("names: " + std::to_string(count));
+    std::string many = "{";
+    std::string expected = "{";
+    for (int i = 0; i < count; ++i) {
+      many += "\"n" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+      expected += "\"n" + std::to_string(i) + "\": " + (i == 0 ? "\"x\"" : std::to_string(i)) +
+                  (i + 1 == count ? "" : ", ");
+    }
+    many += "\"n0\": \"x\"}";
+    expected += "}";
+    EXPECT_EQ(Rewrite(many), expected);
+  }
 }
 
 // Inputs the reader's fuzz target reached: exponents far out of range, zeros with large
