@@ -8,3 +8,10 @@ if(VANTREL_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The fuzz targets need coverage instrumentation in every library they link, not only in
+# the target itself, or the fuzzer cannot see the code it feeds.
+if(VANTREL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

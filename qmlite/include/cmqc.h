@@ -56,7 +56,13 @@ typedef MQCHAR MQCHAR256[256];
 typedef MQCHAR MQCHAR264[264];
 typedef MQCHAR MQCHAR1024[1024];
 
-#if defined(MQ_64_BIT)
+#if defined(MQ_64_BIT) && defined(_WIN32)
+/* LLP64: long is 32 bits on 64-bit Windows. */
+typedef int MQLONG;
+typedef unsigned int MQULONG;
+typedef long long MQINT64;
+typedef unsigned long long MQUINT64;
+#elif defined(MQ_64_BIT)
 typedef int MQLONG;
 typedef unsigned int MQULONG;
 typedef long MQINT64;

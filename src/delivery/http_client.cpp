@@ -30,7 +30,9 @@ void GlobalInit() {
   std::call_once(once, [] {
     // A listener that hangs up mid-request must give a failed request, not a SIGPIPE
     // death; CURLOPT_NOSIGNAL covers libcurl's own use of signals, this covers writes.
+#ifdef SIGPIPE  // Windows has no SIGPIPE: a broken connection is an error there
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     result = curl_global_init(CURL_GLOBAL_DEFAULT);
   });
   if (result != CURLE_OK) {
