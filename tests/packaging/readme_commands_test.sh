@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs every ```sh block of the README against qmlite, each in a fresh home, from a
+# folder where build/ is the build under test, so the README cannot drift from what the
+# programs do. A block preceded by a "<!-- README test: skip, WHY -->" line is not run
+# (IBM MQ commands, and the commands CI runs itself). The examples post to
+# http://127.0.0.1:9200/: a small recording listener answers there.
+#   readme_commands_test.sh README.md SOURCE_DIR BUILD_DIR
+set -euo pipefail
+readme=$1 source_dir=$2 build_dir=$3
+
+command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
+work=$(mktemp -d /tmp/vantrel-readme.XXXXXX)
+listener_pid=
+finish() {
+  status=$?
+  [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null
+  if [ $status -eq 0 ]; then rm -rf "$work"; else echo "kept $work"; fi
+}
+trap finish EXIT
+
+cat > "$work/listener.py" <<'PY'
+import http.server, sys
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        with open(sys.argv[1], "ab") as f:
+            f.write(self.path.encode() + b" " + body + b"\n")
+        self.send_response(200)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+    def log_message(self, *args):
+        pass
+try:
+    server = http.server.HTTPServer(("127.0.0.1", 9200), Handler)
+except OSError as e:
+    print("cannot listen on 127.0.0.1:9200:", e)
+    sys.exit(77)
+open(sys.argv[2], "w").write("ready")
+server.serve_forever()
+PY
+python3 "$work/listener.py" "$work/received" "$work/ready" &
+listener_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/ready" ] && break
+  kill -0 "$listener_pid" 2>/dev/null || { wait "$listener_pid" || exit $?; }
+  sleep 0.05
+done
+[ -s "$work/ready" ] || { echo "the listener did not start"; exit 1; }
+
+# The blocks to run, one file each.
+awk -v dir="$work" '
+  /^<!-- README test: skip/ { skip = 1; next }
+  /^```sh$/ { inblock = 1; n++; file = sprintf("%s/block%02d.sh", dir, n); if (skip) file = ""; skip = 0; next }
+  /^```/ && inblock { inblock = 0; next }
+  inblock && file != "" { print > file; next }
+  { if ($0 !~ /^[[:space:]]*$/) skip = 0 }
+' "$readme"
+
+mkdir -p "$work/tree"
+ln -s "$build_dir" "$work/tree/build"
+for f in man scripts; do ln -s "$source_dir/$f" "$work/tree/$f"; done
+
+ran=0
+for block in "$work"/block*.sh; do
+  [ -e "$block" ] || continue
+  ran=$((ran + 1))
+  echo "--- $(basename "$block")"
+  cat "$block"
+  home="$work/home-$(basename "$block" .sh)"
+  mkdir -p "$home"
+  if ! (cd "$work/tree" && HOME="$home" QMLITE_HOME="$home/qmlite" bash -euo pipefail "$block"); then
+    echo "FAILED: $(basename "$block")"
+    exit 1
+  fi
+done
+[ "$ran" -gt 0 ] || { echo "no runnable block found in $readme"; exit 1; }
+[ -s "$work/received" ] || { echo "the README's examples delivered nothing to the listener"; exit 1; }
+echo "$ran README blocks ran; the listener received:"
+cat "$work/received"
