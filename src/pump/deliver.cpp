@@ -1,14 +1,40 @@
-// The delivery seam. Until the JSON check and the HTTP post are wired in, a message that
-// is not poison is taken as delivered: it is counted and committed with its batch.
+// The delivery of one message: the JSON check, then either the post of its payload or,
+// for ASCII text that is not valid JSON, the routing to the backout queue or the
+// trigger switch.
 #include "pump/deliver.h"
 
+#include <string_view>
+
+#include "delivery/http_client.h"
+#include "delivery/json_check.h"
+#include "delivery/json_check_log.h"
+#include "delivery/payload.h"
 #include "mq/backout.h"
+#include "mq/connection.h"
 #include "mq/run_state.h"
 
 namespace vantrel {
 
 void DeliverMessage(const RunOptions& options) {
-  (void)options;
+  RunState& state = State();
+  const std::string_view message = state.message;
+  // A body that is not ASCII, or that the reader cannot take, throws here and ends the
+  // run through the get loop's catch-all: it is backed out, never moved.
+  const JsonCheckResult checked = CheckJson(message);
+  LogJsonCheck(checked, message, state.QName, options.printmsg);
+  if (!checked.valid) {
+    RouteInvalidMessage();
+    return;
+  }
+  // A bulk message of the wrong shape throws here, for the catch-all as well.
+  const Payload payload = BuildPayload(checked.document.root(), options.bulk,
+                                       options.url.value_or(""));
+  try {
+    HttpPost(payload.headers.front().second, payload.postdata, payload.FullURL);
+  } catch (const PostFailed&) {
+    // The ERROR line is written; the open batch, this message included, goes back.
+    TidyUp("HTTP Failure");
+  }
 }
 
 void RouteInvalidMessage() {

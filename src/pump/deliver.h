@@ -1,5 +1,5 @@
-// The delivery seam of the get loop: what happens to a message that is not poison.
-// The JSON check and the HTTP post plug in here.
+// What happens to a message that is not poison: the JSON check, then the post, or the
+// routing of a message that is ASCII text but not valid JSON.
 #pragma once
 
 #include "startup/run_options.h"

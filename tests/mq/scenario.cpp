@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
 #include <sstream>
 
 #include "support/http_listener.h"
@@ -27,7 +29,24 @@ bool HasWord(const std::string& text, const std::string& word) {
   return false;
 }
 
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> PostedLines() {
+  return {"Message is valid JSON", "Posting application/json message to '{base}/'",
+          "Response: ''"};
+}
 
 std::vector<std::string> TidyUpLines() {
   return {"Issue Backout for queue manager 'QM1'", "Closing queue 'IN'",
@@ -47,12 +66,22 @@ void RunScenario(const Scenario& s) {
   home.Mqsc("QM1", "DEFINE QLOCAL(IN)");
   for (const std::string& command : s.mqsc) home.Mqsc("QM1", command);
   home.Put("QM1", "IN", s.bodies, s.backout_count, s.put_args);
-  HttpListener listener;
+  std::unique_ptr<HttpListener> listener =
+      s.https ? std::make_unique<HttpListener>(MakeSelfSignedCertificate(home.path()))
+              : std::make_unique<HttpListener>();
+  for (const HttpResponse& answer : s.answers) listener->Enqueue(answer);
+  const std::string base = listener->Url("");
+  const std::string port = std::to_string(listener->port());
+  auto fill = [&](std::string text) {
+    ReplaceAll(text, "{base}", base);
+    ReplaceAll(text, "{port}", port);
+    return text;
+  };
 
   std::vector<std::string> args = s.args;
-  args.push_back("-v");
+  if (s.verbose) args.push_back("-v");
   args.push_back("-u");
-  args.push_back(listener.Url("/"));
+  args.push_back(fill(s.url));
   std::map<std::string, std::optional<std::string>> env;
   if (!s.fail.empty()) env["QMLITE_FAIL"] = s.fail;
 
@@ -76,7 +105,9 @@ void RunScenario(const Scenario& s) {
   EXPECT_EQ(lines[1], "Build Date: Dec 12 2021");
   EXPECT_EQ(lines[2], "This application was run from the command line");
   std::vector<std::string> after(lines.begin() + 3, lines.end());
-  EXPECT_EQ(after, s.lines) << "log:\n" << Join(after) << "expected:\n" << Join(s.lines);
+  std::vector<std::string> expected;
+  for (const std::string& line : s.lines) expected.push_back(fill(line));
+  EXPECT_EQ(after, expected) << "log:\n" << Join(after) << "expected:\n" << Join(expected);
   EXPECT_EQ(result.out, "");
 
   EXPECT_EQ(home.Depth("QM1", "IN"), s.depth);
@@ -91,6 +122,23 @@ void RunScenario(const Scenario& s) {
   if (!s.trigger.empty()) {
     std::string display = home.Mqsc("QM1", "DISPLAY QLOCAL(IN) ALL");
     EXPECT_TRUE(HasWord(display, s.trigger)) << display;
+  }
+  if (s.check_received) {
+    std::vector<HttpRequest> requests = listener->Requests();
+    ASSERT_EQ(requests.size(), s.received.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      SCOPED_TRACE("request " + std::to_string(i + 1));
+      EXPECT_EQ(requests[i].method, "POST");
+      EXPECT_EQ(requests[i].target, s.received[i].target);
+      EXPECT_EQ(requests[i].HeaderValues("Content-type"),
+                std::vector<std::string>{s.received[i].content_type});
+      EXPECT_EQ(requests[i].body, s.received[i].body);
+      for (const auto& [name, value] : requests[i].headers) {
+        if (Lower(name) == "content-type") {
+          EXPECT_EQ(name, "Content-type") << value;
+        }
+      }
+    }
   }
 }
 

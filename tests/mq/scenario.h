@@ -9,7 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "support/http_listener.h"
+
 namespace vantrel::test {
+
+// One request the listener must have received, in order.
+struct ExpectedPost {
+  std::string target;        // request target, e.g. "/_bulk"
+  std::string content_type;  // the one "Content-type" header's value
+  std::string body;
+};
 
 struct Scenario {
   explicit Scenario(std::string name) : name(std::move(name)) {}
@@ -43,6 +52,18 @@ struct Scenario {
   Scenario& BackoutQueueHolds(long count) { bo_depth = count; return *this; }
   Scenario& TriggerAfter(std::string word) { trigger = std::move(word); return *this; }
   Scenario& TakesAtLeast(std::chrono::milliseconds time) { min_duration = time; return *this; }
+  Scenario& Answers(std::vector<HttpResponse> responses) {
+    answers = std::move(responses);
+    return *this;
+  }
+  Scenario& Url(std::string text) { url = std::move(text); return *this; }
+  Scenario& Https() { https = true; return *this; }
+  Scenario& Quiet() { verbose = false; return *this; }
+  Scenario& Received(std::vector<ExpectedPost> posts) {
+    received = std::move(posts);
+    check_received = true;
+    return *this;
+  }
 
   std::string name;
   // MQSC run on QM1 after "DEFINE QLOCAL(IN)".
@@ -51,8 +72,14 @@ struct Scenario {
   std::vector<std::string> bodies;
   int backout_count = 0;
   std::vector<std::string> put_args;  // more words for `qmlite put`, e.g. --ccsid 37
-  // The command line; the runner adds -v and -u with the URL of a local listener.
+  // The command line; the runner adds -v (unless quiet) and -u with `url`.
   std::vector<std::string> args;
+  // The -u value. In `url` and in the expected log lines, {base} stands for the
+  // listener's "http://127.0.0.1:<port>" (https:// with Https()) and {port} for its port.
+  std::string url = "{base}/";
+  bool verbose = true;
+  bool https = false;  // the listener speaks TLS with a self-signed certificate
+  std::vector<HttpResponse> answers;  // the listener's first answers; then 200 OK, no body
   std::string fail;  // QMLITE_FAIL for the run; empty for none
   // QM1 is created with this user id and password when `user` is not empty.
   std::string user;
@@ -69,6 +96,8 @@ struct Scenario {
   long bo_depth = -1;               // messages on IN.BO, when not negative
   std::string trigger;              // "TRIGGER" or "NOTRIGGER" on IN afterwards, when given
   std::chrono::milliseconds min_duration{0};
+  std::vector<ExpectedPost> received;  // every request the listener got, when checked
+  bool check_received = false;
 };
 
 // Runs one scenario in a fresh qmlite home and checks all of it with gtest assertions.
@@ -76,6 +105,10 @@ void RunScenario(const Scenario& scenario);
 
 // The log lines of TidyUp's three steps on QM1 with IN open.
 std::vector<std::string> TidyUpLines();
+
+// The lines of one valid message posted as JSON to "{base}/" and answered 200 with no
+// body.
+std::vector<std::string> PostedLines();
 
 // Joins line lists, for building expected logs.
 std::vector<std::string> Lines(std::initializer_list<std::vector<std::string>> parts);

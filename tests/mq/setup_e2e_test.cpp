@@ -40,8 +40,9 @@ TEST(SetUpE2E, ConnectOpenAndInquireFailures) {
           .Messages({kBody})
           .Run({"-m", "QM1", "-q", "IN", "-w", "0", "-U", "app", "-P", "secret"})
           .Log(Lines({Ready(),
-                      {"Message Retrieved from Queue 'IN' is 7 bytes long",
-                       "Commit get of 1 message (7 bytes of data) from queue 'IN'", kNoMore},
+                      {"Message Retrieved from Queue 'IN' is 7 bytes long"},
+                      PostedLines(),
+                      {"Commit get of 1 message (7 bytes of data) from queue 'IN'", kNoMore},
                       TidyUpLines()})),
       Scenario("unknown queue: no Closing line")
           .Run({"-m", "QM1", "-q", "NOPE", "-w", "0"})
@@ -89,8 +90,9 @@ TEST(SetUpE2E, ConnectOpenAndInquireFailures) {
                        "Opened queue 'IN'", "Input Queue IN has BOQNAME() BOTHRESH(5)",
                        "Input Queue has BOTHRESH set without BOQNAME. Backout processing ignored",
                        "Getting from queue 'IN' (using 0 second wait interval)",
-                       "Message Retrieved from Queue 'IN' is 7 bytes long",
-                       "Commit get of 1 message (7 bytes of data) from queue 'IN'", kNoMore},
+                       "Message Retrieved from Queue 'IN' is 7 bytes long"},
+                      PostedLines(),
+                      {"Commit get of 1 message (7 bytes of data) from queue 'IN'", kNoMore},
                       TidyUpLines()})),
   };
   for (const Scenario& s : scenarios) RunScenario(s);
@@ -118,9 +120,11 @@ TEST(SetUpE2E, FailuresInsideTidyUp) {
           .Fail("MQCMIT:2009,MQBACK:2009")
           .Ends(1, "Commit Failed")
           .Log(Lines({Ready(),
-                      {"Message Retrieved from Queue 'IN' is 7 bytes long",
-                       "Message Retrieved from Queue 'IN' is 7 bytes long",
-                       "Commit get of 2 messages (14 bytes of data) from queue 'IN'",
+                      {"Message Retrieved from Queue 'IN' is 7 bytes long"},
+                      PostedLines(),
+                      {"Message Retrieved from Queue 'IN' is 7 bytes long"},
+                      PostedLines(),
+                      {"Commit get of 2 messages (14 bytes of data) from queue 'IN'",
                        "Commit failed.", "MQCMIT: MQRC_CONNECTION_BROKEN (2009)",
                        "Issue Backout for queue manager 'QM1'",
                        "Backing out on queue manager 'QM1' failed.",

@@ -1,96 +1,119 @@
 // What an interrupt leaves behind: SIGTERM or SIGINT while a batch is open ends the run
 // by the signal (status 143 or 130 as a shell shows it), nothing of the batch is
 // committed, and the queue manager's back out raises the backout counts of the
-// messages got. The batch is held open by blocking the run on its own log: standard
-// error goes to a pipe that is not read until the signal has been sent.
+// messages got. The batch is held open in the post of its third message, to a listener
+// that delays its answer until the test has sent the signal.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <future>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "mq/mqi.h"
-
+#include "support/http_listener.h"
 #include "support/qmlite_home.h"
 
 namespace vantrel::test {
 namespace {
 
-constexpr int kMessages = 1500;  // far more log lines than a pipe holds
-
-// Puts `count` small JSON messages in one unit of work through the MQ layer (the tool
-// commits each put on its own, which takes seconds for this many).
-void PutMany(const QmliteHome& home, int count) {
-  ::setenv("QMLITE_HOME", home.path().c_str(), 1);
-  MQHCONN qmgr = Connect("QM1", "", "");
-  for (int i = 0; i < count; ++i) {
-    MQMD md = {MQMD_DEFAULT};
-    std::memcpy(md.Format, MQFMT_STRING, sizeof md.Format);
-    MQPMO pmo = {MQPMO_DEFAULT};
-    pmo.Options = MQPMO_SYNCPOINT;
-    PutOne(qmgr, "IN", md, pmo, "{\"n\":" + std::to_string(i) + "}");
-  }
-  Commit(qmgr);
-  Disconnect(qmgr);
-}
+constexpr int kMessages = 5;
+constexpr int kAnswered = 2;  // the third post is held
 
 struct InterruptCase {
-  const char* signal;
-  int status;  // as `timeout --preserve-status` reports a child killed by the signal
+  const char* name;
+  int signal;
+  int status;  // as a shell reports a child killed by the signal
 };
 
-void PrintTo(const InterruptCase& c, std::ostream* os) { *os << "SIG" << c.signal; }
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << "SIG" << c.name; }
 
 class InterruptE2E : public ::testing::TestWithParam<InterruptCase> {};
 
 TEST_P(InterruptE2E, NothingOfTheOpenBatchIsCommitted) {
   QmliteHome home;
   home.CreateQueueManager("QM1");
-  home.Mqsc("QM1", "DEFINE QLOCAL(IN) MAXDEPTH(10000)");
-  PutMany(home, kMessages);
-  ASSERT_EQ(home.Depth("QM1", "IN"), kMessages);
+  home.Mqsc("QM1", "DEFINE QLOCAL(IN)");
+  std::vector<std::string> bodies;
+  for (int i = 0; i < kMessages; ++i) bodies.push_back("{\"n\": " + std::to_string(i) + "}");
+  home.Put("QM1", "IN", bodies);
 
+  HttpListener listener;
+  for (int i = 0; i < kAnswered; ++i) listener.Enqueue(HttpResponse{});
+  HttpResponse held;
+  held.delay = std::chrono::seconds(60);  // cut short by Stop() at the end of the test
+  listener.Enqueue(held);
+
+  // The shell runs the program in the background so that its pid can be signalled; the
+  // program gives SIGINT back its default action, which a background job inherits as
+  // ignored.
   const std::string log = home.File("run.log");
+  const std::string pidFile = home.File("vantrel.pid");
   ProcessSpec spec;
   spec.program = "bash";
   spec.argv = {"bash", "-c",
-               "timeout --preserve-status -s \"$1\" 2 \"$2\" -m QM1 -q IN -u http://127.0.0.1:9/ "
-               "-v -w 30 -c 1000000 2>&1 | { sleep 4; cat > \"$3\"; }; exit \"${PIPESTATUS[0]}\"",
-               "bash", GetParam().signal, VANTREL_BINARY, log};
+               "\"$1\" -m QM1 -q IN -u \"$2\" -v -w 30 -c 1000000 2>\"$3\" & "
+               "echo $! > \"$4.tmp\" && mv \"$4.tmp\" \"$4\"; wait $!",
+               "bash", VANTREL_BINARY, listener.Url("/"), log, pidFile};
   spec.env = home.Env();
   spec.timeout = std::chrono::seconds(60);
-  ProcessResult result = RunProcess(spec);
+  std::future<ProcessResult> run = std::async(std::launch::async, [&] { return RunProcess(spec); });
+
+  const bool held_post = listener.WaitForRequests(kAnswered + 1, std::chrono::seconds(30));
+  pid_t pid = 0;
+  for (int i = 0; i < 300 && pid == 0; ++i) {
+    std::string text = ReadFileText(pidFile);
+    if (!text.empty()) {
+      pid = static_cast<pid_t>(std::stol(text));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_GT(pid, 0) << "no pid file " << pidFile;
+  if (held_post) ::kill(pid, GetParam().signal);
+  // Without the held post the run ended on its own or hangs until the runner's time-out.
+  ProcessResult result = run.get();
+  ASSERT_TRUE(held_post) << result.Describe() << ReadFileText(log);
   ASSERT_TRUE(result.exited) << result.Describe();
   EXPECT_EQ(result.exit_status, GetParam().status) << result.Describe();
 
-  std::vector<std::string> logged = LogLines(ReadFileText(log));
   int got = 0;
-  for (const std::string& line : logged) {
+  int posting = 0;
+  int answered = 0;
+  for (const std::string& line : LogLines(ReadFileText(log))) {
     EXPECT_EQ(line.find("Commit get of"), std::string::npos) << line;
     if (line.rfind("Message Retrieved from Queue 'IN'", 0) == 0) ++got;
+    if (line.rfind("Posting application/json message to", 0) == 0) ++posting;
+    if (line.rfind("Response: ", 0) == 0) ++answered;
   }
-  EXPECT_GT(got, 0);
-  EXPECT_LT(got, kMessages);
+  EXPECT_EQ(got, kAnswered + 1);
+  EXPECT_EQ(posting, kAnswered + 1);
+  EXPECT_EQ(answered, kAnswered);
 
   // The dead connection's unit of work is backed out when the queue manager is next
-  // used: every message is back, those that were got with their count raised once.
+  // used: every message is back, the three that were got with their count raised once,
+  // the two posted ones included.
   std::vector<BrowsedMessage> left = home.Browse("QM1", "IN");
   ASSERT_EQ(static_cast<int>(left.size()), kMessages);
-  int raised = 0;
+  std::vector<int> counts;
+  std::vector<std::string> order;
   for (const BrowsedMessage& m : left) {
-    EXPECT_LE(m.backout_count, 1);
-    if (m.backout_count == 1) ++raised;
+    counts.push_back(m.backout_count);
+    order.push_back(m.body);
   }
-  EXPECT_GE(raised, got);
-  EXPECT_EQ(left.front().backout_count, 1);
-  EXPECT_EQ(left.back().backout_count, 0);
+  EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 0, 0}));
+  EXPECT_EQ(order, bodies);
+  EXPECT_EQ(listener.Requests().size(), static_cast<std::size_t>(kAnswered + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptE2E,
-                         ::testing::Values(InterruptCase{"TERM", 143}, InterruptCase{"INT", 130}),
-                         [](const auto& info) { return std::string(info.param.signal); });
+                         ::testing::Values(InterruptCase{"TERM", SIGTERM, 143},
+                                           InterruptCase{"INT", SIGINT, 130}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InterruptWhileWaiting, AWaitingGetEndsByTheSignal) {
   QmliteHome home;

@@ -35,6 +35,11 @@ std::string Commit(int messages, long bytes) {
 
 const std::string kNoMore = "No more messages on queue 'IN'. Closing application.";
 
+// A message got, found valid and posted as JSON to the listener, which answers 200.
+std::vector<std::string> Delivered(std::size_t bytes) {
+  return Lines({{Got(bytes)}, PostedLines()});
+}
+
 // A JSON body of exactly `bytes` bytes.
 std::string BodyOf(std::size_t bytes) {
   return "{\"a\":\"" + std::string(bytes - 8, 'x') + "\"}";
@@ -55,41 +60,41 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
       Scenario("three messages, default limits, 1 second wait")
           .Messages({kBody, kBody, kBody})
           .Run(Args({"-w", "1"}))
-          .Log(Lines({Start(1), {Got(7), Got(7), Got(7), Commit(3, 21), kNoMore}, TidyUpLines()}))
+          .Log(Lines({Start(1), Delivered(7), Delivered(7), Delivered(7), {Commit(3, 21), kNoMore},
+                      TidyUpLines()}))
           .TakesAtLeast(std::chrono::milliseconds(1000)),
       Scenario("one message: singular in the commit line")
           .Messages({kBody})
           .Run(Args({"-w", "0"}))
-          .Log(Lines({Start(0), {Got(7), Commit(1, 7), kNoMore}, TidyUpLines()})),
+          .Log(Lines({Start(0), Delivered(7), {Commit(1, 7), kNoMore}, TidyUpLines()})),
       Scenario("-c 1 commits after every message")
           .Messages({kBody, kBody})
           .Run(Args({"-w", "0", "-c", "1"}))
-          .Log(Lines({Start(0), {Got(7), Commit(1, 7), Got(7), Commit(1, 7), kNoMore},
-                      TidyUpLines()})),
+          .Log(Lines({Start(0), Delivered(7), {Commit(1, 7)}, Delivered(7),
+                      {Commit(1, 7), kNoMore}, TidyUpLines()})),
       Scenario("-c -1 is always reached, and the byte limit is off")
           .Messages({big, big})
           .Run(Args({"-w", "0", "-c", "-1"}))
           .Log(Lines({Start(0),
-                      {Got(200000), Commit(1, 200000), Got(200000), Commit(1, 200000), kNoMore},
-                      TidyUpLines()})),
+                      Delivered(200000), {Commit(1, 200000)}, Delivered(200000),
+                      {Commit(1, 200000), kNoMore}, TidyUpLines()})),
       Scenario("-C 100 with 60-byte messages commits after the second")
           .Messages({BodyOf(60), BodyOf(60), BodyOf(60)})
           .Run(Args({"-w", "0", "-C", "100"}))
           .Log(Lines({Start(0),
-                      {Got(60), Got(60), Commit(2, 120), Got(60), Commit(1, 60), kNoMore},
-                      TidyUpLines()})),
+                      Delivered(60), Delivered(60), {Commit(2, 120)}, Delivered(60),
+                      {Commit(1, 60), kNoMore}, TidyUpLines()})),
       Scenario("-c 2 with five messages")
           .Messages({kBody, kBody, kBody, kBody, kBody})
           .Run(Args({"-w", "0", "-c", "2"}))
           .Log(Lines({Start(0),
-                      {Got(7), Got(7), Commit(2, 14), Got(7), Got(7), Commit(2, 14), Got(7),
-                       Commit(1, 7), kNoMore},
-                      TidyUpLines()})),
+                      Delivered(7), Delivered(7), {Commit(2, 14)}, Delivered(7), Delivered(7),
+                      {Commit(2, 14)}, Delivered(7), {Commit(1, 7), kNoMore}, TidyUpLines()})),
       Scenario("a message larger than the first get buffer arrives whole")
           .Messages({big, kBody})
           .Run(Args({"-w", "0"}))
-          .Log(Lines({Start(0), {Got(200000), Got(7), Commit(2, 200007), kNoMore},
-                      TidyUpLines()})),
+          .Log(Lines({Start(0), Delivered(200000), Delivered(7),
+                      {Commit(2, 200007), kNoMore}, TidyUpLines()})),
       Scenario("empty queue at start: the get waits the interval, no commit line")
           .Run(Args({"-w", "1"}))
           .Log(Lines({Start(1), {kNoMore}, TidyUpLines()}))
@@ -101,7 +106,8 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
           .Mqsc({"DEFINE QLOCAL(IN.BO)", boq})
           .Messages({kBody}, 2)
           .Run(Args({"-w", "0"}))
-          .Log(Lines({Start(0, "IN.BO", 2), {Got(7), Commit(1, 7), kNoMore}, TidyUpLines()}))
+          .Log(Lines({Start(0, "IN.BO", 2), Delivered(7), {Commit(1, 7), kNoMore},
+                      TidyUpLines()}))
           .BackoutQueueHolds(0),
       Scenario("BackoutCount above BOTHRESH goes to the backout queue and is counted")
           .Mqsc({"DEFINE QLOCAL(IN.BO)", boq})
@@ -119,8 +125,8 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
           .Log(Lines({Start(0),
                       {"Message from queue 'IN' was returned with a warning and is processed "
                        "as returned.",
-                       "MQGET: MQRC_SOURCE_CCSID_ERROR (2111)", Got(7), Commit(1, 7), kNoMore},
-                      TidyUpLines()})),
+                       "MQGET: MQRC_SOURCE_CCSID_ERROR (2111)"},
+                      Delivered(7), {Commit(1, 7), kNoMore}, TidyUpLines()})),
   };
   for (const Scenario& s : scenarios) RunScenario(s);
 }
@@ -146,8 +152,8 @@ TEST(PumpE2E, FailuresBackOutTheOpenBatch) {
           .Fail("MQGET:2009@3")
           .Ends(1, "Getting Failed")
           .Log(Lines({Start(0),
-                      {Got(7), Got(7), "Getting from queue 'IN' failed.",
-                       "MQGET: MQRC_CONNECTION_BROKEN (2009)"},
+                      Delivered(7), Delivered(7),
+                      {"Getting from queue 'IN' failed.", "MQGET: MQRC_CONNECTION_BROKEN (2009)"},
                       TidyUpLines()}))
           .Leaves(4, {1, 1, 0, 0}),
       Scenario("the commit fails")
@@ -156,8 +162,8 @@ TEST(PumpE2E, FailuresBackOutTheOpenBatch) {
           .Fail("MQCMIT:2009")
           .Ends(1, "Commit Failed")
           .Log(Lines({Start(0),
-                      {Got(7), Got(7), Commit(2, 14), "Commit failed.",
-                       "MQCMIT: MQRC_CONNECTION_BROKEN (2009)"},
+                      Delivered(7), Delivered(7),
+                      {Commit(2, 14), "Commit failed.", "MQCMIT: MQRC_CONNECTION_BROKEN (2009)"},
                       TidyUpLines()}))
           .Leaves(2, {1, 1}),
       Scenario("a negative wait reaches the get unchanged")
