@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "support/http_listener.h"
@@ -13,6 +14,8 @@
 
 namespace vantrel::test {
 namespace {
+
+const std::string kPattern = "{re}";
 
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
@@ -44,8 +47,7 @@ std::string Lower(std::string text) {
 }  // namespace
 
 std::vector<std::string> PostedLines() {
-  return {"Message is valid JSON", "Posting application/json message to '{base}/'",
-          "Response: ''"};
+  return {"Message is valid JSON", "Posting application/json message to '{base}/'", "Response: ''"};
 }
 
 std::vector<std::string> TidyUpLines() {
@@ -100,13 +102,25 @@ void RunScenario(const Scenario& s) {
     EXPECT_EQ(lines.back(), s.exit_message);
     lines.pop_back();
   }
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "Vantrel Version:1.0.0 by Osmarin Software");
-  EXPECT_EQ(lines[1], "Build Date: Dec 12 2021");
-  EXPECT_EQ(lines[2], "This application was run from the command line");
-  std::vector<std::string> after(lines.begin() + 3, lines.end());
+  std::size_t first = 0;
+  if (s.verbose) {
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Vantrel Version:1.0.0 by Osmarin Software");
+    EXPECT_EQ(lines[1], "Build Date: Dec 12 2021");
+    EXPECT_EQ(lines[2], "This application was run from the command line");
+    first = 3;
+  }
+  std::vector<std::string> after(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
   std::vector<std::string> expected;
   for (const std::string& line : s.lines) expected.push_back(fill(line));
+  // A line given as {re}<pattern> matches the whole logged line at its place; it is
+  // replaced by that line so that a mismatch elsewhere shows a clean difference.
+  for (std::size_t i = 0; i < expected.size() && i < after.size(); ++i) {
+    if (expected[i].rfind(kPattern, 0) == 0 &&
+        std::regex_match(after[i], std::regex(expected[i].substr(kPattern.size())))) {
+      expected[i] = after[i];
+    }
+  }
   EXPECT_EQ(after, expected) << "log:\n" << Join(after) << "expected:\n" << Join(expected);
   EXPECT_EQ(result.out, "");
 

@@ -89,7 +89,9 @@ struct Scenario {
   std::string exit_message;  // standard error's last line; empty: standard error holds
                              // log lines only
   // Every log line after the first three start-up lines (version, build date, how the
-  // run was started), time stamps removed.
+  // run was started; all lines when quiet), time stamps removed. A line "{re}<pattern>"
+  // matches a logged line that the regular expression matches whole (for texts that
+  // hold times, such as libcurl's connect failures).
   std::vector<std::string> lines;
   long depth = 0;                   // messages left on IN
   std::vector<int> backout_counts;  // their backout counts, in queue order, when given

@@ -4,7 +4,6 @@
 // messages got. The batch is held open in the post of its third message, to a listener
 // that delays its answer until the test has sent the signal.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/types.h>
 
@@ -55,10 +54,15 @@ TEST_P(InterruptE2E, NothingOfTheOpenBatchIsCommitted) {
   const std::string pidFile = home.File("vantrel.pid");
   ProcessSpec spec;
   spec.program = "bash";
-  spec.argv = {"bash", "-c",
+  spec.argv = {"bash",
+               "-c",
                "\"$1\" -m QM1 -q IN -u \"$2\" -v -w 30 -c 1000000 2>\"$3\" & "
                "echo $! > \"$4.tmp\" && mv \"$4.tmp\" \"$4\"; wait $!",
-               "bash", VANTREL_BINARY, listener.Url("/"), log, pidFile};
+               "bash",
+               VANTREL_BINARY,
+               listener.Url("/"),
+               log,
+               pidFile};
   spec.env = home.Env();
   spec.timeout = std::chrono::seconds(60);
   std::future<ProcessResult> run = std::async(std::launch::async, [&] { return RunProcess(spec); });
@@ -121,8 +125,9 @@ TEST(InterruptWhileWaiting, AWaitingGetEndsByTheSignal) {
   home.Mqsc("QM1", "DEFINE QLOCAL(IN)");
   ProcessSpec spec;
   spec.program = "timeout";
-  spec.argv = {"timeout", "--preserve-status", "-s", "TERM", "1", VANTREL_BINARY,
-               "-m", "QM1", "-q", "IN", "-u", "http://127.0.0.1:9/", "-w", "60"};
+  spec.argv = {
+      "timeout", "--preserve-status",   "-s", "TERM", "1", VANTREL_BINARY, "-m", "QM1", "-q", "IN",
+      "-u",      "http://127.0.0.1:9/", "-w", "60"};
   spec.env = home.Env();
   spec.timeout = std::chrono::seconds(30);
   auto started = std::chrono::steady_clock::now();

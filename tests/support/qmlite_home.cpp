@@ -83,6 +83,18 @@ std::string QmliteHome::Tool(const std::vector<std::string>& args,
   return result.out;
 }
 
+ProcessResult QmliteHome::RunTool(const std::vector<std::string>& args,
+                                  const std::map<std::string, std::optional<std::string>>& env,
+                                  std::chrono::milliseconds timeout) const {
+  ProcessSpec spec;
+  spec.argv = {"qmlite", "--home", path()};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.program = ToolPath();
+  spec.env = Env(env);
+  spec.timeout = timeout;
+  return RunProcess(spec);
+}
+
 void QmliteHome::CreateQueueManager(const std::string& qm, const std::string& user,
                                     const std::string& password) {
   if (user.empty()) {

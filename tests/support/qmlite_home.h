@@ -52,6 +52,11 @@ class QmliteHome {
   // Runs `qmlite --home HOME args...` and returns its standard output.
   std::string Tool(const std::vector<std::string>& args,
                    const std::optional<std::string>& stdin_text = std::nullopt);
+  // Runs `qmlite --home HOME args...` and returns what it did, whatever its status; for
+  // commands whose failure or standard error is the point, such as `trigger`.
+  ProcessResult RunTool(const std::vector<std::string>& args,
+                        const std::map<std::string, std::optional<std::string>>& env = {},
+                        std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
  private:
   TempDir dir_;
