@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -407,7 +408,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> env = {"QMLITE_HOME=" + home};
     const std::string out = dir + "/" + phase.name + "-tools.out";
     MustRun({qmlite, "--home", home, "create", "QM"}, env, "", out);
-    MustRun({qmlite, "--home", home, "mqsc", "QM", "DEFINE QLOCAL(IN)"}, env, "", out);
+    // The default MAXDEPTH(5000) would refuse the puts of a larger run.
+    MustRun({qmlite, "--home", home, "mqsc", "QM",
+             "DEFINE QLOCAL(IN) MAXDEPTH(" + std::to_string(std::max(opt.messages, 5000L)) + ")"},
+            env, "", out);
     MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, dir + "/messages.txt", out);
 
     std::vector<std::string> args = phase.wrap;
