@@ -1,39 +1,106 @@
 // Inputs from the fuzz runs of the option parser and the trigger-word splitter, kept as
-// cases: odd words and quoting that must parse, or fail, exactly as described.
+// cases: odd words and quoting that must parse, or fail, exactly as argparse and shlex
+// would take them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "startup/options.h"
 #include "startup/shell_words.h"
-#include "startup/trigger_message.h"
 
 namespace vantrel {
 namespace {
 
-struct ParseCase {
+std::string Label(const std::vector<std::string>& words) {
+  std::string label;
+  for (const std::string& w : words) label += "[" + w + "]";
+  return label;
+}
+
+struct ErrorCase {
   std::vector<std::string> words;
-  ParseStatus status;
-  std::string error;  // with kError
+  std::string error;
 };
 
-TEST(FuzzFindings, OptionWords) {
-  const std::vector<ParseCase> cases = {
-      {{"-bx"}, ParseStatus::kError, "argument -b: ignored explicit argument 'x'"},
-      {{"-w"}, ParseStatus::kError, "argument -w: expected one argument"},
-      {{"-w", "1__0"}, ParseStatus::kError, "argument -w: invalid int value: '1__0'"},
-      {{"-c", "99999999999999999999"}, ParseStatus::kError,
-       "argument -c: invalid int value: '99999999999999999999'"},
+TEST(FuzzFindings, OptionWordsRefused) {
+  const std::vector<ErrorCase> cases = {
+      {{"-bx"}, "argument -b: ignored explicit argument 'x'"},
+      {{"-b-"}, "argument -b: ignored explicit argument '-'"},
+      // Flags grouped up to an '=': the text after it is what is reported.
+      {{"-bbb=x"}, "argument -b: ignored explicit argument 'x'"},
+      {{"-w"}, "argument -w: expected one argument"},
+      {{"-U"}, "argument -U: expected one argument"},
+      // "-x" looks like an option, so -P is left without its value.
+      {{"-Ux", "-P", "-x"}, "argument -P: expected one argument"},
+      {{"-w", "1__0"}, "argument -w: invalid int value: '1__0'"},
+      {{"-w", "1_"}, "argument -w: invalid int value: '1_'"},
+      {{"-w", "_1"}, "argument -w: invalid int value: '_1'"},
+      {{"-w", "9223372036854775808"}, "argument -w: invalid int value: '9223372036854775808'"},
+      {{"-c", "99999999999999999999"}, "argument -c: invalid int value: '99999999999999999999'"},
+      {{"x", "y"}, "unrecognized arguments: y"},
+      {{"-p", "--p"}, "unrecognized arguments: --p"},
   };
-  for (const ParseCase& c : cases) {
-    std::string label;
-    for (const std::string& w : c.words) label += "[" + w + "]";
-    SCOPED_TRACE(label);
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(Label(c.words));
     const ParseResult r = ParseOptions(c.words);
-    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.status, ParseStatus::kError);
     EXPECT_EQ(r.error, c.error);
   }
+}
+
+struct IntegerCase {
+  std::string text;
+  std::int64_t value;
+};
+
+TEST(FuzzFindings, IntegerValuesTaken) {
+  const std::vector<IntegerCase> cases = {
+      {" 1_0 ", 10}, {"0_0", 0}, {"+0", 0}, {"\t7\n", 7}, {"-5", -5},
+      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+  };
+  for (const IntegerCase& c : cases) {
+    SCOPED_TRACE("[" + c.text + "]");
+    const ParseResult r = ParseOptions({"-w", c.text, "-c", c.text});
+    ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
+    EXPECT_EQ(r.options.wait, c.value);
+    EXPECT_EQ(r.options.cmitmsgs, c.value);
+  }
+}
+
+TEST(FuzzFindings, OddValuesTaken) {
+  ParseResult r = ParseOptions({"-P="});
+  ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
+  EXPECT_EQ(r.options.password, std::optional<std::string>(""));
+  ASSERT_EQ(r.password_spans.size(), 1u);
+  EXPECT_EQ(r.password_spans[0].word, 0u);
+  EXPECT_EQ(r.password_spans[0].offset, 3u);
+
+  r = ParseOptions({"-bvp", "-P=abc"});
+  ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
+  EXPECT_TRUE(r.options.bulk && r.options.printmsg);
+  EXPECT_EQ(r.options.loglevel, LogLevel::kInfo);
+  EXPECT_EQ(r.options.password, std::optional<std::string>("abc"));
+  ASSERT_EQ(r.password_spans.size(), 1u);
+  EXPECT_EQ(r.password_spans[0].word, 1u);
+  EXPECT_EQ(r.password_spans[0].offset, 3u);
+
+  r = ParseOptions({"-m", "-my log"});  // a hyphen word with a blank is a value
+  ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
+  EXPECT_EQ(r.options.qmname, std::optional<std::string>("-my log"));
+  r = ParseOptions({"-my log"});
+  ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
+  EXPECT_EQ(r.options.qmname, std::optional<std::string>("y log"));
+  r = ParseOptions({"-u", "-"});
+  ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
+  EXPECT_EQ(r.options.url, std::optional<std::string>("-"));
+  r = ParseOptions({"--", "-b"});
+  ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
+  EXPECT_FALSE(r.options.bulk);
+  EXPECT_EQ(r.options.tmc, std::optional<std::string>("-b"));
+  // -h ends parsing where it stands, even after a value-less "-P=".
+  EXPECT_EQ(ParseOptions({"-P", "pw", "-P=", "-h"}).status, ParseStatus::kHelp);
 }
 
 struct SplitCase {
@@ -48,7 +115,18 @@ TEST(FuzzFindings, TriggerWords) {
       {"'", {}, "an unclosed single quote"},
       {"\"\\\"", {}, "an unclosed double quote"},
       {"''", {""}, ""},
+      {"''\"\"", {""}, ""},
       {"a''b", {"ab"}, ""},
+      {"a\\ b", {"a b"}, ""},
+      {"\"a\\b\"", {"a\\b"}, ""},
+      {"'a\\'", {"a\\"}, ""},
+      {"\"\\\\\"", {"\\"}, ""},
+      {"\"'\"'\"'", {"'\""}, ""},
+      {"a\tb\r\nc", {"a", "b", "c"}, ""},
+      // As Python's shlex: a backslash before a line feed keeps the line feed.
+      {"a\\\nb", {"a\nb"}, ""},
+      {std::string("x\0y", 3), {std::string("x\0y", 3)}, ""},
+      {"-u 'http://h/a b' -P \"p\\\\w\"", {"-u", "http://h/a b", "-P", "p\\w"}, ""},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE("[" + c.text + "]");

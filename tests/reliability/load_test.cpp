@@ -21,7 +21,7 @@ TEST(Load, FourProcessesDrainOneQueueExactlyOnce) {
   QmliteHome home;
   home.CreateQueueManager("QM");
   home.Mqsc("QM", "DEFINE QLOCAL(BO)");
-  home.Mqsc("QM", "DEFINE QLOCAL(IN) BOQNAME(BO) BOTHRESH(3)");
+  home.Mqsc("QM", "DEFINE QLOCAL(IN) BOQNAME(BO) BOTHRESH(3) MAXDEPTH(999999999)");
   std::string lines;
   for (long seq = 0; seq < messages; ++seq) lines += SeqBody(seq) + "\n";
   home.Tool({"put", "QM", "IN"}, lines);
@@ -144,12 +144,15 @@ TEST(Load, ThousandMegabyteMessagesWithBoundedMemory) {
   // A short run first, as the yardstick of what the program needs for one such message.
   std::map<long, long> rss;
   for (const long count : {20L, 1000L}) {
-    std::vector<std::string> args = {"put", "QM", "IN"};
-    for (long i = 0; i < count; ++i) {
-      args.push_back("--file");
-      args.push_back(file);
+    for (long put = 0; put < count; put += 100) {
+      std::vector<std::string> args = {"put", "QM", "IN"};
+      for (long i = put; i < std::min(count, put + 100); ++i) {
+        args.push_back("--file");
+        args.push_back(file);
+      }
+      ProcessResult r = home.RunTool(args, {}, std::chrono::minutes(5));
+      ASSERT_TRUE(r.exited && r.exit_status == 0) << r.Describe().substr(0, 2000);
     }
-    home.Tool(args);
     ASSERT_EQ(home.Depth("QM", "IN"), count);
     Drained d = Drain(home, {"-c", "10", "-C", "0"});
     ASSERT_TRUE(d.run.exited && d.run.exit_status == 0) << d.run.err;
