@@ -92,20 +92,22 @@ MQLONG InquireNumber(MQHCONN qmgr, MQHOBJ queue, MQLONG selector) {
 
 std::optional<std::string> Get(MQHCONN qmgr, MQHOBJ queue, MQMD& md, MQGMO& gmo,
                                std::string& message) {
+  // The get lands in a buffer that only grows and is never cleared again, so a get costs
+  // what it receives, not the buffer's size (resizing `message` itself to its capacity
+  // would zero-fill it on every get).
+  static std::string buffer(kInitialGetBuffer, '\0');
   const MQMD before = md;  // the selection (MsgId, CorrelId) and conversion target
-  if (message.capacity() < kInitialGetBuffer) message.reserve(kInitialGetBuffer);
   for (;;) {
-    message.resize(message.capacity());
     MQLONG dataLength = 0;
     MQLONG compCode = MQCC_UNKNOWN;
     MQLONG reason = MQRC_NONE;
-    MQGET(qmgr, queue, &md, &gmo, static_cast<MQLONG>(message.size()), message.data(),
+    MQGET(qmgr, queue, &md, &gmo, static_cast<MQLONG>(buffer.size()), buffer.data(),
           &dataLength, &compCode, &reason);
     if (compCode == MQCC_WARNING && reason == MQRC_TRUNCATED_MSG_FAILED) {
       // The message stayed on the queue; ask again for it whole, as the first try did.
       md = before;
-      if (dataLength > 0 && static_cast<std::size_t>(dataLength) > message.size()) {
-        message.resize(static_cast<std::size_t>(dataLength));
+      if (dataLength > 0 && static_cast<std::size_t>(dataLength) > buffer.size()) {
+        buffer.resize(static_cast<std::size_t>(dataLength));
         continue;
       }
     }
@@ -115,8 +117,18 @@ std::optional<std::string> Get(MQHCONN qmgr, MQHOBJ queue, MQMD& md, MQGMO& gmo,
       message.clear();
       RaiseUnlessOk("MQGET", compCode, reason);
     }
-    std::size_t length = dataLength < 0 ? 0 : static_cast<std::size_t>(dataLength);
-    message.resize(std::min(length, message.size()));
+    const std::size_t length =
+        std::min(dataLength < 0 ? std::size_t{0} : static_cast<std::size_t>(dataLength),
+                 buffer.size());
+    if (length > kInitialGetBuffer) {
+      // A large message is handed over, not copied, so it is held once; the buffer
+      // takes what `message` held and grows again when a large message needs it.
+      message.swap(buffer);
+      message.resize(length);
+      if (buffer.size() < kInitialGetBuffer) buffer.resize(kInitialGetBuffer);
+    } else {
+      message.assign(buffer.data(), length);
+    }
     if (compCode == MQCC_WARNING) return DescribeReason("MQGET", reason);
     return std::nullopt;
   }
