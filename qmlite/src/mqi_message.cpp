@@ -24,12 +24,35 @@ constexpr auto kPollInterval = std::chrono::milliseconds(10);
 constexpr auto kSweepInterval = std::chrono::milliseconds(1000);
 constexpr MQLONG kQueueManagerMaxMsgLength = 104857600;
 
+// The message a get would take. Its body stays in the database until it is copied
+// straight into the caller's buffer, so a large message is held once, not three times;
+// only a conversion loads it into `body`.
 struct Candidate {
   std::int64_t seq = 0;
   MQMD md{};
-  std::string body;
+  std::int64_t length = 0;           // of the stored body
+  std::optional<std::string> body;   // the body, once loaded (converted or not)
   std::int32_t backout = 0;
 };
+
+// Copies `count` bytes of message `seq`'s stored body into `out`.
+void ReadStoredBody(Database& db, std::int64_t seq, void* out, MQLONG count) {
+  if (count <= 0) return;
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(db.handle(), "main", "messages", "body", seq, 0, &blob);
+  if (rc == SQLITE_OK) rc = sqlite3_blob_read(blob, out, count, 0);
+  const int closed = sqlite3_blob_close(blob);  // a no-op for a blob that did not open
+  if (rc == SQLITE_OK) rc = closed;
+  if (rc != SQLITE_OK) {
+    throw StoreError(std::string("reading a message body: ") + sqlite3_errmsg(db.handle()), rc);
+  }
+}
+
+std::string LoadStoredBody(Database& db, const Candidate& c) {
+  std::string body(static_cast<std::size_t>(c.length), '\0');
+  ReadStoredBody(db, c.seq, body.data(), static_cast<MQLONG>(c.length));
+  return body;
+}
 
 struct GetRequest {
   bool browse_first = false;
@@ -45,7 +68,7 @@ struct GetRequest {
 std::optional<Candidate> FindCandidate(Database& db, std::int64_t qid, const GetRequest& req,
                                        std::int64_t after) {
   Statement st(db,
-               "SELECT seq, md, body, backout FROM messages WHERE qid=?1 AND state=0 AND seq>?2"
+               "SELECT seq, md, length(body), backout FROM messages WHERE qid=?1 AND state=0 AND seq>?2"
                " AND (?3 IS NULL OR msgid=?3) AND (?4 IS NULL OR correlid=?4)"
                " ORDER BY seq LIMIT 1");
   st.Bind(1, qid).Bind(2, after);
@@ -64,7 +87,7 @@ std::optional<Candidate> FindCandidate(Database& db, std::int64_t qid, const Get
   c.seq = st.Int(0);
   std::string md = st.Blob(1);
   std::memcpy(&c.md, md.data(), md.size() < sizeof c.md ? md.size() : sizeof c.md);
-  c.body = st.Blob(2);
+  c.length = st.Int(2);
   c.backout = static_cast<std::int32_t>(st.Int(3));
   c.md.BackoutCount = c.backout;
   return c;
@@ -83,13 +106,14 @@ void CopyDescriptorOut(const MQMD& stored, MQMD* out) {
 
 // Converts the body for MQGMO_CONVERT; returns a warning reason or MQRC_NONE, and
 // leaves md's CodedCharSetId as the CCSID of what is returned.
-MQLONG ConvertBody(Candidate& c, MQLONG target_ccsid, MQLONG qm_ccsid) {
+MQLONG ConvertBody(Database& db, Candidate& c, MQLONG target_ccsid, MQLONG qm_ccsid) {
   MQLONG target = target_ccsid == MQCCSI_Q_MGR ? qm_ccsid : target_ccsid;
   MQLONG source = c.md.CodedCharSetId == MQCCSI_Q_MGR ? qm_ccsid : c.md.CodedCharSetId;
-  if (target == source || c.body.empty()) return MQRC_NONE;
+  if (target == source || c.length == 0) return MQRC_NONE;
   if (std::memcmp(c.md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH) != 0) return MQRC_FORMAT_ERROR;
+  c.body = LoadStoredBody(db, c);
   std::string out;
-  switch (ConvertText(c.body, source, target, out)) {
+  switch (ConvertText(*c.body, source, target, out)) {
     case Conversion::kDone:
       c.body = std::move(out);
       c.md.CodedCharSetId = target;
@@ -144,17 +168,30 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req, bo
   }
 
   MQLONG reason = MQRC_NONE;
-  if (req.convert) reason = ConvertBody(c, md->CodedCharSetId, conn.ccsid);
-  auto length = static_cast<MQLONG>(c.body.size());
+  if (req.convert) reason = ConvertBody(db, c, md->CodedCharSetId, conn.ccsid);
+  auto length = static_cast<MQLONG>(c.body ? c.body->size() : static_cast<std::size_t>(c.length));
+  // Reads from the loaded body, or straight from the store (inside the same transaction).
+  auto copy_out = [&](MQLONG count) {
+    if (count <= 0) return;
+    if (c.body) {
+      std::memcpy(buffer, c.body->data(), static_cast<std::size_t>(count));
+    } else {
+      ReadStoredBody(db, c.seq, buffer, count);
+    }
+  };
   bool truncated = length > buffer_length;
   if (truncated && !req.accept_truncated) {
     // The message stays where it is; the caller learns its descriptor and length.
     CopyDescriptorOut(c.md, md);
-    if (buffer_length > 0) std::memcpy(buffer, c.body.data(), static_cast<std::size_t>(buffer_length));
+    copy_out(buffer_length);
     *data_length = length;
     if (gmo->Version >= MQGMO_VERSION_3) gmo->ReturnedLength = buffer_length;
     return {true, MQRC_TRUNCATED_MSG_FAILED};
   }
+  // The body is copied before the message is held or deleted: a destructive get outside
+  // syncpoint removes it from the store.
+  MQLONG copied = truncated ? buffer_length : length;
+  copy_out(copied);
   if (browse) {
     obj.browse_cursor = c.seq;
     obj.saved_context.reset();
@@ -172,8 +209,6 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req, bo
     if (obj.options & MQOO_SAVE_ALL_CONTEXT) obj.saved_context = c.md;
   }
   CopyDescriptorOut(c.md, md);
-  MQLONG copied = truncated ? buffer_length : length;
-  if (copied > 0) std::memcpy(buffer, c.body.data(), static_cast<std::size_t>(copied));
   *data_length = length;
   if (gmo->Version >= MQGMO_VERSION_3) gmo->ReturnedLength = copied;
   if (truncated) return {true, MQRC_TRUNCATED_MSG_ACCEPTED};
