@@ -66,13 +66,13 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
     }
     const std::size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* entry = nullptr;
     for (const OptionSpec& s : specs) {
-      if (name == s.name) spec = &s;
+      if (name == s.name) entry = &s;
     }
-    if (spec == nullptr) throw UsageError("unknown option " + name);
+    if (entry == nullptr) throw UsageError("unknown option " + name);
     std::string value;
-    if (spec->takes_value) {
+    if (entry->takes_value) {
       if (equals != std::string::npos) {
         value = word.substr(equals + 1);
       } else if (i + 1 < words.size()) {

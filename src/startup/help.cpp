@@ -63,16 +63,16 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
   return lines;
 }
 
-std::string UsagePart(const OptionSpec& spec) {
-  std::string part = std::string("-") + spec.letter;
-  if (spec.value_name != nullptr) part += std::string(" ") + spec.value_name;
+std::string UsagePart(const OptionSpec& entry) {
+  std::string part = std::string("-") + entry.letter;
+  if (entry.value_name != nullptr) part += std::string(" ") + entry.value_name;
   return "[" + part + "]";
 }
 
-std::string Invocation(const OptionSpec& spec) {
-  if (spec.kind == OptionKind::kHelp) return "-h, --help";
-  std::string text = std::string("-") + spec.letter;
-  if (spec.value_name != nullptr) text += std::string(" ") + spec.value_name;
+std::string Invocation(const OptionSpec& entry) {
+  if (entry.kind == OptionKind::kHelp) return "-h, --help";
+  std::string text = std::string("-") + entry.letter;
+  if (entry.value_name != nullptr) text += std::string(" ") + entry.value_name;
   return text;
 }
 
@@ -86,7 +86,7 @@ std::string Fill(const std::string& text, int width) {
 
 std::string FormatUsage(const std::string& prog, int width) {
   std::vector<std::string> parts;
-  for (const OptionSpec& spec : OptionTable()) parts.push_back(UsagePart(spec));
+  for (const OptionSpec& entry : OptionTable()) parts.push_back(UsagePart(entry));
   const std::string prefix = kUsagePrefix;
   std::string usage = prog;
   for (const std::string& part : parts) usage += " " + part;
@@ -112,7 +112,7 @@ std::string FormatUsage(const std::string& prog, int width) {
 std::string FormatHelp(const std::string& prog, int width) {
   const std::vector<OptionSpec>& table = OptionTable();
   std::size_t longest = 0;
-  for (const OptionSpec& spec : table) longest = std::max(longest, Invocation(spec).size());
+  for (const OptionSpec& entry : table) longest = std::max(longest, Invocation(entry).size());
   const int max_help_position = std::min(kMaxHelpPosition, std::max(width - 20, kIndent * 2));
   const int help_position = std::min(static_cast<int>(longest) + kIndent + 2, max_help_position);
   const int help_width = std::max(width - help_position, kMinTextWidth);
@@ -120,9 +120,9 @@ std::string FormatHelp(const std::string& prog, int width) {
 
   std::string text = FormatUsage(prog, width) + "\n" + Fill(kDescription, width) + "\n" +
                      kOptionsHeading + "\n";
-  for (const OptionSpec& spec : table) {
-    std::string invocation = Invocation(spec);
-    std::vector<std::string> lines = Wrap(spec.help, help_width);
+  for (const OptionSpec& entry : table) {
+    std::string invocation = Invocation(entry);
+    std::vector<std::string> lines = Wrap(entry.help, help_width);
     std::string head = std::string(kIndent, ' ') + invocation;
     if (invocation.size() <= action_width) {
       head += std::string(action_width - invocation.size() + 2, ' ');

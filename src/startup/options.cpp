@@ -57,18 +57,18 @@ const OptionSpec* FindOption(const std::string& option_string) {
   const std::vector<OptionSpec>& table = OptionTable();
   if (option_string == kLongHelp) return &table.front();
   if (option_string.size() != 2 || option_string[0] != '-') return nullptr;
-  for (const OptionSpec& spec : table) {
-    if (spec.letter == option_string[1]) return &spec;
+  for (const OptionSpec& entry : table) {
+    if (entry.letter == option_string[1]) return &entry;
   }
   return nullptr;
 }
 
-bool TakesValue(const OptionSpec& spec) { return spec.value_name != nullptr; }
+bool TakesValue(const OptionSpec& entry) { return entry.value_name != nullptr; }
 
 // How an error message names an option: all its option strings joined by '/'.
-std::string OptionName(const OptionSpec& spec) {
-  if (spec.kind == OptionKind::kHelp) return std::string("-h/") + kLongHelp;
-  return std::string("-") + spec.letter;
+std::string OptionName(const OptionSpec& entry) {
+  if (entry.kind == OptionKind::kHelp) return std::string("-h/") + kLongHelp;
+  return std::string("-") + entry.letter;
 }
 
 // "-5", "-12", "-.5", "-1.5": words argparse takes for negative numbers, hence plain words.
@@ -85,7 +85,7 @@ bool IsNegativeNumber(const std::string& word) {
 
 // A word classified as an option.
 struct OptionWord {
-  const OptionSpec* spec = nullptr;  // nullptr: not an option of the table
+  const OptionSpec* entry = nullptr;  // nullptr: not an option of the table
   std::string option_string;         // "-w", "--help"
   bool has_value = false;            // a value was attached to the option string
   bool joined_by_equals = false;     // ... by '=' (never allowed for a flag)
@@ -93,16 +93,16 @@ struct OptionWord {
   std::size_t value_offset = 0;      // where `value` starts in the word
 };
 
-OptionWord Bare(const OptionSpec* spec, const std::string& option_string) {
+OptionWord Bare(const OptionSpec* entry, const std::string& option_string) {
   OptionWord word;
-  word.spec = spec;
+  word.entry = entry;
   word.option_string = option_string;
   return word;
 }
 
-OptionWord WithValue(const OptionSpec* spec, const std::string& option_string, bool by_equals,
+OptionWord WithValue(const OptionSpec* entry, const std::string& option_string, bool by_equals,
                      const std::string& value, std::size_t offset) {
-  OptionWord word = Bare(spec, option_string);
+  OptionWord word = Bare(entry, option_string);
   word.has_value = true;
   word.joined_by_equals = by_equals;
   word.value = value;
@@ -113,13 +113,13 @@ OptionWord WithValue(const OptionSpec* spec, const std::string& option_string, b
 // nullopt for a plain word; otherwise the option the word names, perhaps unknown.
 std::optional<OptionWord> ClassifyWord(const std::string& word) {
   if (word.empty() || word[0] != '-') return std::nullopt;
-  if (const OptionSpec* spec = FindOption(word)) return Bare(spec, word);
+  if (const OptionSpec* entry = FindOption(word)) return Bare(entry, word);
   if (word.size() == 1) return std::nullopt;  // "-" alone is a plain word
   std::size_t equals = word.find('=');
   if (equals != std::string::npos) {
     std::string head = word.substr(0, equals);
-    if (const OptionSpec* spec = FindOption(head)) {
-      return WithValue(spec, head, true, word.substr(equals + 1), equals + 1);
+    if (const OptionSpec* entry = FindOption(head)) {
+      return WithValue(entry, head, true, word.substr(equals + 1), equals + 1);
     }
   }
   if (word[1] == '-') {
@@ -130,8 +130,8 @@ std::optional<OptionWord> ClassifyWord(const std::string& word) {
       return WithValue(FindOption(kLongHelp), kLongHelp, true, word.substr(equals + 1),
                        equals + 1);
     }
-  } else if (const OptionSpec* spec = FindOption(word.substr(0, 2))) {
-    return WithValue(spec, word.substr(0, 2), false, word.substr(2), 2);
+  } else if (const OptionSpec* entry = FindOption(word.substr(0, 2))) {
+    return WithValue(entry, word.substr(0, 2), false, word.substr(2), 2);
   }
   if (IsNegativeNumber(word)) return std::nullopt;
   if (word.find(' ') != std::string::npos) return std::nullopt;
@@ -146,7 +146,7 @@ struct HelpRequest {};
 
 // One option and its value, taken once the whole word has been read without error.
 struct PendingAction {
-  const OptionSpec* spec;
+  const OptionSpec* entry;
   std::optional<std::string> value;
   ValueSpan span;
 };
@@ -252,23 +252,23 @@ class Parser {
   // its value) and takes its actions. Returns the index after the words used.
   std::size_t ConsumeOptional(std::size_t index) {
     OptionWord word = *options_at_[index];
-    if (word.spec == nullptr) {
+    if (word.entry == nullptr) {
       extras_.push_back(words_[index]);
       return index + 1;
     }
     std::vector<PendingAction> actions;
     std::size_t stop = index + 1;
-    const OptionSpec* spec = word.spec;
+    const OptionSpec* entry = word.entry;
     for (;;) {
-      if (word.has_value && !TakesValue(*spec)) {
+      if (word.has_value && !TakesValue(*entry)) {
         // The rest of the word must be more single-letter options of the table.
         if (word.option_string[1] == '-' || word.value.empty() || word.joined_by_equals) {
-          throw ParseFailure{IgnoredValue(*spec, word.value)};
+          throw ParseFailure{IgnoredValue(*entry, word.value)};
         }
         const OptionSpec* next = FindOption(std::string("-") + word.value[0]);
-        if (next == nullptr) throw ParseFailure{IgnoredValue(*spec, word.value)};
-        actions.push_back({spec, std::nullopt, {}});
-        spec = next;
+        if (next == nullptr) throw ParseFailure{IgnoredValue(*entry, word.value)};
+        actions.push_back({entry, std::nullopt, {}});
+        entry = next;
         word.option_string = std::string("-") + word.value[0];
         word.value.erase(0, 1);
         word.value_offset += 1;
@@ -283,14 +283,14 @@ class Parser {
         continue;
       }
       if (word.has_value) {
-        actions.push_back({spec, word.value, {index, word.value_offset}});
-      } else if (!TakesValue(*spec)) {
-        actions.push_back({spec, std::nullopt, {}});
+        actions.push_back({entry, word.value, {index, word.value_offset}});
+      } else if (!TakesValue(*entry)) {
+        actions.push_back({entry, std::nullopt, {}});
       } else if (index + 1 < kinds_.size() && IsSeparateValue(index + 1)) {
-        actions.push_back({spec, words_[index + 1], {index + 1, 0}});
+        actions.push_back({entry, words_[index + 1], {index + 1, 0}});
         stop = index + 2;
       } else {
-        throw ParseFailure{"argument " + OptionName(*spec) + ": expected one argument"};
+        throw ParseFailure{"argument " + OptionName(*entry) + ": expected one argument"};
       }
       break;
     }
@@ -306,32 +306,32 @@ class Parser {
     return kinds_[index] == 'O' && words_[index].find(' ') != std::string::npos;
   }
 
-  static std::string IgnoredValue(const OptionSpec& spec, const std::string& value) {
-    return "argument " + OptionName(spec) + ": ignored explicit argument " + QuoteValue(value);
+  static std::string IgnoredValue(const OptionSpec& entry, const std::string& value) {
+    return "argument " + OptionName(entry) + ": ignored explicit argument " + QuoteValue(value);
   }
 
   void Take(const PendingAction& action) {
-    const OptionSpec& spec = *action.spec;
-    switch (spec.kind) {
+    const OptionSpec& entry = *action.entry;
+    switch (entry.kind) {
       case OptionKind::kHelp:
         throw HelpRequest{};
       case OptionKind::kFlag:
-        options_.*spec.flag = true;
+        options_.*entry.flag = true;
         break;
       case OptionKind::kVerbose:
         options_.loglevel = LogLevel::kInfo;
         break;
       case OptionKind::kText:
-        options_.*spec.text = *action.value;
-        if (spec.letter == kPasswordLetter) password_spans_.push_back(action.span);
+        options_.*entry.text = *action.value;
+        if (entry.letter == kPasswordLetter) password_spans_.push_back(action.span);
         break;
       case OptionKind::kInteger: {
         std::optional<std::int64_t> number = ParseInteger(*action.value);
         if (!number) {
-          throw ParseFailure{"argument " + OptionName(spec) +
+          throw ParseFailure{"argument " + OptionName(entry) +
                              ": invalid int value: " + QuoteValue(*action.value)};
         }
-        options_.*spec.integer = *number;
+        options_.*entry.integer = *number;
         break;
       }
     }

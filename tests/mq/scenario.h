@@ -32,7 +32,7 @@ struct Scenario {
   }
   Scenario& PutWith(std::vector<std::string> words) { put_args = std::move(words); return *this; }
   Scenario& Run(std::vector<std::string> words) { args = std::move(words); return *this; }
-  Scenario& Fail(std::string spec) { fail = std::move(spec); return *this; }
+  Scenario& Fail(std::string request) { fail = std::move(request); return *this; }
   Scenario& User(std::string id, std::string secret) {
     user = std::move(id);
     password = std::move(secret);

@@ -52,9 +52,9 @@ TEST_P(InterruptE2E, NothingOfTheOpenBatchIsCommitted) {
   // ignored.
   const std::string log = home.File("run.log");
   const std::string pidFile = home.File("vantrel.pid");
-  ProcessSpec spec;
-  spec.program = "bash";
-  spec.argv = {"bash",
+  ProcessSpec child;
+  child.program = "bash";
+  child.argv = {"bash",
                "-c",
                "\"$1\" -m QM1 -q IN -u \"$2\" -v -w 30 -c 1000000 2>\"$3\" & "
                "echo $! > \"$4.tmp\" && mv \"$4.tmp\" \"$4\"; wait $!",
@@ -63,9 +63,9 @@ TEST_P(InterruptE2E, NothingOfTheOpenBatchIsCommitted) {
                listener.Url("/"),
                log,
                pidFile};
-  spec.env = home.Env();
-  spec.timeout = std::chrono::seconds(60);
-  std::future<ProcessResult> run = std::async(std::launch::async, [&] { return RunProcess(spec); });
+  child.env = home.Env();
+  child.timeout = std::chrono::seconds(60);
+  std::future<ProcessResult> run = std::async(std::launch::async, [&] { return RunProcess(child); });
 
   const bool held_post = listener.WaitForRequests(kAnswered + 1, std::chrono::seconds(30));
   pid_t pid = 0;
@@ -123,15 +123,15 @@ TEST(InterruptWhileWaiting, AWaitingGetEndsByTheSignal) {
   QmliteHome home;
   home.CreateQueueManager("QM1");
   home.Mqsc("QM1", "DEFINE QLOCAL(IN)");
-  ProcessSpec spec;
-  spec.program = "timeout";
-  spec.argv = {
+  ProcessSpec child;
+  child.program = "timeout";
+  child.argv = {
       "timeout", "--preserve-status",   "-s", "TERM", "1", VANTREL_BINARY, "-m", "QM1", "-q", "IN",
       "-u",      "http://127.0.0.1:9/", "-w", "60"};
-  spec.env = home.Env();
-  spec.timeout = std::chrono::seconds(30);
+  child.env = home.Env();
+  child.timeout = std::chrono::seconds(30);
   auto started = std::chrono::steady_clock::now();
-  ProcessResult result = RunProcess(spec);
+  ProcessResult result = RunProcess(child);
   auto took = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(result.exited) << result.Describe();
   EXPECT_EQ(result.exit_status, 143) << result.Describe();

@@ -105,13 +105,13 @@ TEST(Security, PromptedPasswordNeverWrittenOut) {
   home.Put("QM", "IN", {"{\"orvexUniqueId\": \"p1\", \"n\": 1}"});
   HttpListener listener;
   const std::string log = home.File("prompt.log");
-  ProcessSpec spec;
-  spec.argv = {"vantrel", "-m", "QM", "-q", "IN", "-u", listener.Url("/pw"), "-U", "appuser",
+  ProcessSpec request;
+  request.argv = {"vantrel", "-m", "QM", "-q", "IN", "-u", listener.Url("/pw"), "-U", "appuser",
                "-v", "-p", "-l", log, "-w", "0"};
-  spec.program = VANTREL_BINARY;
-  spec.env = home.Env();
+  request.program = VANTREL_BINARY;
+  request.env = home.Env();
   PtyResult result =
-      RunInPty(spec, {{"Please enter password for user 'appuser': ", std::string(kPassword) + "\n"}});
+      RunInPty(request, {{"Please enter password for user 'appuser': ", std::string(kPassword) + "\n"}});
   ASSERT_EQ(result.steps_seen, 1u) << result.process.Describe();
   EXPECT_TRUE(result.process.exited && result.process.exit_status == 0) << result.process.Describe();
   EXPECT_EQ(home.Depth("QM", "IN"), 0) << "the typed password was not the one used";
@@ -236,19 +236,19 @@ TEST(Security, CertificateVerificationCannotBeBypassed) {
     const std::vector<std::string> vantrel = {VANTREL_BINARY, "-m", "QM", "-q", "IN", "-u",
                                               listener.Url("/tls"), "-w", "0", "-v"};
     std::vector<std::string> args;
-    ProcessSpec spec;
+    ProcessSpec request;
     if (trusted_ca) {
-      spec.program = "/usr/bin/unshare";
+      request.program = "/usr/bin/unshare";
       args = {"unshare", "-m", "sh", "-c",
               "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt && exec \"$@\"", ca_file};
     } else {
-      spec.program = VANTREL_BINARY;
+      request.program = VANTREL_BINARY;
       args = {"vantrel"};
     }
     args.insert(args.end(), vantrel.begin() + (trusted_ca ? 0 : 1), vantrel.end());
-    spec.argv = args;
-    spec.env = home.Env();
-    ProcessResult run = RunProcess(spec);
+    request.argv = args;
+    request.env = home.Env();
+    ProcessResult run = RunProcess(request);
     listener.Stop();
     if (c.accepted) {
       EXPECT_TRUE(run.exited && run.exit_status == 0) << run.Describe();
@@ -295,12 +295,12 @@ TEST(Security, QmliteFilesArePrivateEvenWithAnOpenUmask) {
   const std::string home = outer.File("home");  // qmlite makes it
   const mode_t old_umask = umask(0);
   auto tool = [&](const std::vector<std::string>& args, const std::string& input = "") {
-    ProcessSpec spec;
-    spec.argv = {"qmlite", "--home", home};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.program = QMLITE_BINARY;
-    spec.stdin_text = input;
-    return RunProcess(spec);
+    ProcessSpec request;
+    request.argv = {"qmlite", "--home", home};
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
+    request.program = QMLITE_BINARY;
+    request.stdin_text = input;
+    return RunProcess(request);
   };
   ProcessResult created = tool({"create", "QM", "--default"});
   tool({"mqsc", "QM", "DEFINE QLOCAL(IN)"});
@@ -339,10 +339,10 @@ TEST(Security, QueueManagerNamesStayInsideTheHome) {
                                           "QM\n", "", "a\\b", "~root", ".hidden"};
   for (const std::string& name : names) {
     SCOPED_TRACE("name [" + name + "]");
-    ProcessSpec spec;
-    spec.argv = {"qmlite", "--home", home, "create", name};
-    spec.program = QMLITE_BINARY;
-    ProcessResult r = RunProcess(spec);
+    ProcessSpec request;
+    request.argv = {"qmlite", "--home", home, "create", name};
+    request.program = QMLITE_BINARY;
+    ProcessResult r = RunProcess(request);
     // Refused, or made as files directly in the home under an escaped name.
     EXPECT_EQ(Entries(outer.path()), std::vector<std::string>{"home"});
     Walk(home, [&](const std::string& path, const struct stat& s) {
@@ -356,8 +356,8 @@ TEST(Security, QueueManagerNamesStayInsideTheHome) {
       (void)s;
     });
     if (r.exited && r.exit_status == 0) {
-      spec.argv = {"qmlite", "--home", home, "list"};
-      ProcessResult list = RunProcess(spec);
+      request.argv = {"qmlite", "--home", home, "list"};
+      ProcessResult list = RunProcess(request);
       EXPECT_NE(list.out.find(name), std::string::npos) << list.Describe();
     }
   }

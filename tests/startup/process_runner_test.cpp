@@ -11,10 +11,10 @@ namespace vantrel::test {
 namespace {
 
 ProcessSpec Shell(const std::string& script) {
-  ProcessSpec spec;
-  spec.argv = {"/bin/sh", "-c", script};
-  spec.timeout = std::chrono::seconds(10);
-  return spec;
+  ProcessSpec request;
+  request.argv = {"/bin/sh", "-c", script};
+  request.timeout = std::chrono::seconds(10);
+  return request;
 }
 
 TEST(ProcessRunnerTest, StatusAndStreams) {
@@ -27,9 +27,9 @@ TEST(ProcessRunnerTest, StatusAndStreams) {
 }
 
 TEST(ProcessRunnerTest, StandardInputAndNoTerminal) {
-  ProcessSpec spec = Shell("cat; tty >&2 || true");
-  spec.stdin_text = std::string(200000, 'x');  // more than a pipe holds
-  ProcessResult r = RunProcess(spec);
+  ProcessSpec request = Shell("cat; tty >&2 || true");
+  request.stdin_text = std::string(200000, 'x');  // more than a pipe holds
+  ProcessResult r = RunProcess(request);
   EXPECT_EQ(r.out.size(), 200000u);
   EXPECT_NE(r.err.find("not a tty"), std::string::npos) << r.err;
   r = RunProcess(Shell("cat"));  // no text: /dev/null
@@ -39,19 +39,19 @@ TEST(ProcessRunnerTest, StandardInputAndNoTerminal) {
 
 TEST(ProcessRunnerTest, EnvironmentAndDirectory) {
   TempDir dir("runner");
-  ProcessSpec spec = Shell("echo \"$ADDED-${HOME:-unset}\"; pwd");
-  spec.env["ADDED"] = "yes";
-  spec.env["HOME"] = std::nullopt;
-  spec.working_dir = dir.path();
-  ProcessResult r = RunProcess(spec);
+  ProcessSpec request = Shell("echo \"$ADDED-${HOME:-unset}\"; pwd");
+  request.env["ADDED"] = "yes";
+  request.env["HOME"] = std::nullopt;
+  request.working_dir = dir.path();
+  ProcessResult r = RunProcess(request);
   EXPECT_EQ(r.out, "yes-unset\n" + dir.path() + "\n");
 }
 
 TEST(ProcessRunnerTest, TimeOutKillsTheChild) {
-  ProcessSpec spec = Shell("echo started; exec sleep 30");
-  spec.timeout = std::chrono::milliseconds(300);
+  ProcessSpec request = Shell("echo started; exec sleep 30");
+  request.timeout = std::chrono::milliseconds(300);
   auto begin = std::chrono::steady_clock::now();
-  ProcessResult r = RunProcess(spec);
+  ProcessResult r = RunProcess(request);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
   EXPECT_TRUE(r.timed_out);
   EXPECT_FALSE(r.exited);
@@ -63,17 +63,17 @@ TEST(ProcessRunnerTest, SignalAndStartFailure) {
   ProcessResult r = RunProcess(Shell("kill -TERM $$"));
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.signal, SIGTERM);
-  ProcessSpec spec;
-  spec.argv = {"/nonexistent/program"};
-  r = RunProcess(spec);
+  ProcessSpec request;
+  request.argv = {"/nonexistent/program"};
+  r = RunProcess(request);
   EXPECT_TRUE(r.start_failed);
   EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
 }
 
 TEST(ProcessRunnerTest, PseudoTerminalAnswersPrompts) {
-  ProcessSpec spec = Shell("printf 'name? '; read a; stty -echo; printf 'secret? '; read b; "
+  ProcessSpec request = Shell("printf 'name? '; read a; stty -echo; printf 'secret? '; read b; "
                            "stty echo; echo \"got $a/$b\"");
-  PtyResult r = RunInPty(spec, {{"name? ", "ann\n"}, {"secret? ", "pw\n"}}, true);
+  PtyResult r = RunInPty(request, {{"name? ", "ann\n"}, {"secret? ", "pw\n"}}, true);
   ASSERT_EQ(r.steps_seen, 2u) << r.process.Describe();
   EXPECT_EQ(r.echo_at_step, (std::vector<bool>{true, false}));
   EXPECT_TRUE(r.echo_at_end);

@@ -22,17 +22,17 @@ using test::ProcessResult;
 using test::ProcessSpec;
 using test::TempDir;
 
-ProcessSpec Spec(const std::vector<std::string>& args, const std::string& argv0 = "vantrel") {
-  ProcessSpec spec;
-  spec.program = VANTREL_BINARY;
-  spec.argv.push_back(argv0);
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.env["COLUMNS"] = std::nullopt;
-  spec.timeout = std::chrono::seconds(20);
-  return spec;
+ProcessSpec VantrelProcess(const std::vector<std::string>& args, const std::string& argv0 = "vantrel") {
+  ProcessSpec request;
+  request.program = VANTREL_BINARY;
+  request.argv.push_back(argv0);
+  request.argv.insert(request.argv.end(), args.begin(), args.end());
+  request.env["COLUMNS"] = std::nullopt;
+  request.timeout = std::chrono::seconds(20);
+  return request;
 }
 
-ProcessResult RunVantrel(const std::vector<std::string>& args) { return test::RunProcess(Spec(args)); }
+ProcessResult RunVantrel(const std::vector<std::string>& args) { return test::RunProcess(VantrelProcess(args)); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -70,9 +70,9 @@ std::string PtyText(const std::string& transcript) {
 TEST(StartUpE2eTest, HelpOnStdoutAt78ColumnsWhenNotATerminal) {
   for (const std::string argv0 : {"vantrel", "/opt/mq/bin/bridge"}) {
     SCOPED_TRACE(argv0);
-    ProcessSpec spec = Spec({"-h"}, argv0);
-    spec.env["COLUMNS"] = "120";  // not a terminal: the variable does not apply
-    ProcessResult r = test::RunProcess(spec);
+    ProcessSpec request = VantrelProcess({"-h"}, argv0);
+    request.env["COLUMNS"] = "120";  // not a terminal: the variable does not apply
+    ProcessResult r = test::RunProcess(request);
     ASSERT_TRUE(r.exited) << r.Describe();
     EXPECT_EQ(r.exit_status, 0);
     const std::string name = argv0 == "vantrel" ? "vantrel" : "bridge";
@@ -102,9 +102,9 @@ TEST(StartUpE2eTest, HelpWidthOnATerminal) {
       {"0", 70, 68}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.width);
-    ProcessSpec spec = Spec({"-h"});
-    spec.env["COLUMNS"] = row.columns;
-    test::PtyResult r = test::RunInPty(spec, {}, false, row.terminal);
+    ProcessSpec request = VantrelProcess({"-h"});
+    request.env["COLUMNS"] = row.columns;
+    test::PtyResult r = test::RunInPty(request, {}, false, row.terminal);
     ASSERT_TRUE(r.process.exited) << r.process.Describe();
     EXPECT_EQ(r.process.exit_status, 0);
     EXPECT_EQ(PtyText(r.process.out), FormatHelp("vantrel", row.width));
@@ -229,7 +229,7 @@ TEST(StartUpE2eTest, LogFileIsAppendedAndCreatedEvenWhenEmpty) {
   const std::string log = dir.File("run.log");
   // Stopped at the password prompt, after the log set-up, with no record written yet.
   test::PtyResult at_prompt = test::RunInPty(
-      Spec({"-l", log, "-u", "http://h", "-U", "bob"}),
+      VantrelProcess({"-l", log, "-u", "http://h", "-U", "bob"}),
       {{"Please enter password for user 'bob': ", "\x03"}});
   ASSERT_EQ(at_prompt.steps_seen, 1u) << at_prompt.process.Describe();
   EXPECT_TRUE(test::PathExists(log));
@@ -324,7 +324,7 @@ TEST(StartUpE2eTest, PasswordPromptOnTheTerminal) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
-    test::PtyResult r = test::RunInPty(Spec(row.args), {{prompt, row.typed}});
+    test::PtyResult r = test::RunInPty(VantrelProcess(row.args), {{prompt, row.typed}});
     ASSERT_EQ(r.steps_seen, 1u) << r.process.Describe();
     EXPECT_FALSE(r.echo_at_step[0]) << "echo must be off while the password is typed";
     EXPECT_TRUE(r.echo_at_end) << "echo must be back on";
@@ -343,7 +343,7 @@ TEST(StartUpE2eTest, PasswordPromptOnTheTerminal) {
 TEST(StartUpE2eTest, PasswordPromptRestoresEchoOnASignal) {
   const std::string prompt = "Please enter password for user 'bob': ";
   // Ctrl-C typed half-way through the password.
-  test::PtyResult r = test::RunInPty(Spec({"-u", "http://h", "-U", "bob"}), {{prompt, "ab\x03"}});
+  test::PtyResult r = test::RunInPty(VantrelProcess({"-u", "http://h", "-U", "bob"}), {{prompt, "ab\x03"}});
   ASSERT_EQ(r.steps_seen, 1u) << r.process.Describe();
   EXPECT_FALSE(r.echo_at_step[0]);
   EXPECT_FALSE(r.process.exited) << r.process.Describe();
@@ -352,9 +352,9 @@ TEST(StartUpE2eTest, PasswordPromptRestoresEchoOnASignal) {
 }
 
 TEST(StartUpE2eTest, PasswordWithoutATerminalComesFromStandardInput) {
-  ProcessSpec spec = Spec({"-v", "-u", "http://h", "-U", "bob"});
-  spec.stdin_text = "fromstdin\nnext line\n";
-  ProcessResult r = test::RunProcess(spec);
+  ProcessSpec request = VantrelProcess({"-v", "-u", "http://h", "-U", "bob"});
+  request.stdin_text = "fromstdin\nnext line\n";
+  ProcessResult r = test::RunProcess(request);
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_NE(r.err.find("There is no terminal for the password prompt: reading the password "
                        "from standard input\n"),
@@ -367,8 +367,8 @@ TEST(StartUpE2eTest, PasswordWithoutATerminalComesFromStandardInput) {
   EXPECT_EQ(r.err.find("fromstdin"), std::string::npos);
 
   // The input ends before a line: an orderly stop.
-  spec.stdin_text = "";
-  r = test::RunProcess(spec);
+  request.stdin_text = "";
+  r = test::RunProcess(request);
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.exit_status, 1);
   std::vector<std::string> lines = Lines(r.err);

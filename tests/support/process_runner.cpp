@@ -72,7 +72,7 @@ void IgnoreSigpipe() {
 }
 
 // The child's environment: the parent's, with the overrides applied.
-std::vector<std::string> BuildEnvironment(const ProcessSpec& spec) {
+std::vector<std::string> BuildEnvironment(const ProcessSpec& request) {
   std::map<std::string, std::string> vars;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     std::string text = *entry;
@@ -80,7 +80,7 @@ std::vector<std::string> BuildEnvironment(const ProcessSpec& spec) {
     if (eq == std::string::npos) continue;
     vars[text.substr(0, eq)] = text.substr(eq + 1);
   }
-  for (const auto& [name, value] : spec.env) {
+  for (const auto& [name, value] : request.env) {
     if (value) {
       vars[name] = *value;
     } else {
@@ -92,8 +92,8 @@ std::vector<std::string> BuildEnvironment(const ProcessSpec& spec) {
   return result;
 }
 
-std::string ResolveProgram(const ProcessSpec& spec) {
-  std::string program = spec.program.empty() && !spec.argv.empty() ? spec.argv[0] : spec.program;
+std::string ResolveProgram(const ProcessSpec& request) {
+  std::string program = request.program.empty() && !request.argv.empty() ? request.argv[0] : request.program;
   if (program.find('/') != std::string::npos) return program;
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
@@ -114,8 +114,8 @@ struct ExecArgs {
   std::vector<char*> argv;
   std::vector<char*> envp;
 
-  explicit ExecArgs(const ProcessSpec& spec)
-      : program(ResolveProgram(spec)), argv_text(spec.argv), env_text(BuildEnvironment(spec)) {
+  explicit ExecArgs(const ProcessSpec& request)
+      : program(ResolveProgram(request)), argv_text(request.argv), env_text(BuildEnvironment(request)) {
     if (argv_text.empty()) argv_text.push_back(program);
     for (std::string& word : argv_text) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -201,10 +201,10 @@ std::string ProcessResult::Describe() const {
   return text.str();
 }
 
-ProcessResult RunProcess(const ProcessSpec& spec) {
+ProcessResult RunProcess(const ProcessSpec& request) {
   IgnoreSigpipe();
   ProcessResult result;
-  ExecArgs args(spec);
+  ExecArgs args(request);
   Pipe in = MakePipe();
   Pipe out = MakePipe();
   Pipe err = MakePipe();
@@ -219,10 +219,10 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   }
   if (pid == 0) {
     ::setsid();  // no controlling terminal: a prompt must not reach the developer's terminal
-    ::dup2(spec.stdin_text ? in.read.get() : null_in.get(), 0);
+    ::dup2(request.stdin_text ? in.read.get() : null_in.get(), 0);
     ::dup2(out.write.get(), 1);
     ::dup2(err.write.get(), 2);
-    ExecChild(args, spec.working_dir, report.write.get());
+    ExecChild(args, request.working_dir, report.write.get());
   }
   in.read.Reset();
   out.write.Reset();
@@ -230,14 +230,14 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   report.write.Reset();
   ReadStartReport(report.read, result, args.program);
 
-  std::string input = spec.stdin_text.value_or("");
+  std::string input = request.stdin_text.value_or("");
   std::size_t written = 0;
-  if (!spec.stdin_text || input.empty()) in.write.Reset();
+  if (!request.stdin_text || input.empty()) in.write.Reset();
   SetNonBlocking(out.read.get());
   SetNonBlocking(err.read.get());
   if (in.write.get() >= 0) SetNonBlocking(in.write.get());
 
-  Clock::time_point deadline = Clock::now() + spec.timeout;
+  Clock::time_point deadline = Clock::now() + request.timeout;
   // After a kill the pipes close at once unless a grandchild holds them: wait a little.
   Clock::time_point drain_deadline = deadline;
   while (out.read.get() >= 0 || err.read.get() >= 0) {
@@ -291,12 +291,12 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   return result;
 }
 
-PtyResult RunInPty(const ProcessSpec& spec, const std::vector<PtyStep>& steps,
+PtyResult RunInPty(const ProcessSpec& request, const std::vector<PtyStep>& steps,
                    bool stderr_on_terminal, unsigned short columns) {
   IgnoreSigpipe();
   PtyResult result;
   ProcessResult& process = result.process;
-  ExecArgs args(spec);
+  ExecArgs args(request);
   Pipe err = MakePipe();
   Pipe report = MakePipe();
 
@@ -328,7 +328,7 @@ PtyResult RunInPty(const ProcessSpec& spec, const std::vector<PtyStep>& steps,
     ::dup2(slave.get(), 0);
     ::dup2(slave.get(), 1);
     ::dup2(stderr_on_terminal ? slave.get() : err.write.get(), 2);
-    ExecChild(args, spec.working_dir, report.write.get());
+    ExecChild(args, request.working_dir, report.write.get());
   }
   err.write.Reset();
   report.write.Reset();
@@ -337,7 +337,7 @@ PtyResult RunInPty(const ProcessSpec& spec, const std::vector<PtyStep>& steps,
   SetNonBlocking(err.read.get());
 
   std::size_t search_from = 0;
-  Clock::time_point deadline = Clock::now() + spec.timeout;
+  Clock::time_point deadline = Clock::now() + request.timeout;
   bool ended = false;
   auto answer_prompts = [&] {
     while (result.steps_seen < steps.size()) {

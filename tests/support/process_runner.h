@@ -43,7 +43,7 @@ struct ProcessResult {
 // Runs the child to its end (or the time-out) and returns what it did. The child runs in
 // a session of its own, without a controlling terminal, so nothing it does can reach the
 // terminal the tests were started from.
-ProcessResult RunProcess(const ProcessSpec& spec);
+ProcessResult RunProcess(const ProcessSpec& request);
 
 // One exchange with a program on a pseudo-terminal: wait until `expect` has appeared in
 // the terminal output (counting from the end of the previous step's match), then type
@@ -66,7 +66,7 @@ struct PtyResult {
 // new pseudo-terminal of `columns` x 24 (the child's end is awaited, not the terminal's). Standard error goes to `process.err` through a
 // pipe unless `stderr_on_terminal` is true. The terminal starts in canonical mode with
 // echo on, as a user's shell leaves it.
-PtyResult RunInPty(const ProcessSpec& spec, const std::vector<PtyStep>& steps,
+PtyResult RunInPty(const ProcessSpec& request, const std::vector<PtyStep>& steps,
                    bool stderr_on_terminal = false, unsigned short columns = 80);
 
 }  // namespace vantrel::test

@@ -68,13 +68,13 @@ std::map<std::string, std::optional<std::string>> QmliteHome::Env(
 
 std::string QmliteHome::Tool(const std::vector<std::string>& args,
                              const std::optional<std::string>& stdin_text) {
-  ProcessSpec spec;
-  spec.argv = {"qmlite", "--home", path()};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.program = ToolPath();
-  spec.env = Env();
-  spec.stdin_text = stdin_text;
-  ProcessResult result = RunProcess(spec);
+  ProcessSpec request;
+  request.argv = {"qmlite", "--home", path()};
+  request.argv.insert(request.argv.end(), args.begin(), args.end());
+  request.program = ToolPath();
+  request.env = Env();
+  request.stdin_text = stdin_text;
+  ProcessResult result = RunProcess(request);
   if (!result.exited || result.exit_status != 0) {
     std::string words;
     for (const std::string& arg : args) words += " " + arg;
@@ -86,13 +86,13 @@ std::string QmliteHome::Tool(const std::vector<std::string>& args,
 ProcessResult QmliteHome::RunTool(const std::vector<std::string>& args,
                                   const std::map<std::string, std::optional<std::string>>& env,
                                   std::chrono::milliseconds timeout) const {
-  ProcessSpec spec;
-  spec.argv = {"qmlite", "--home", path()};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.program = ToolPath();
-  spec.env = Env(env);
-  spec.timeout = timeout;
-  return RunProcess(spec);
+  ProcessSpec request;
+  request.argv = {"qmlite", "--home", path()};
+  request.argv.insert(request.argv.end(), args.begin(), args.end());
+  request.program = ToolPath();
+  request.env = Env(env);
+  request.timeout = timeout;
+  return RunProcess(request);
 }
 
 void QmliteHome::CreateQueueManager(const std::string& qm, const std::string& user,
@@ -161,13 +161,13 @@ long QmliteHome::Depth(const std::string& qm, const std::string& queue) {
 ProcessResult RunVantrel(const QmliteHome& home, const std::vector<std::string>& args,
                          const std::map<std::string, std::optional<std::string>>& env,
                          std::chrono::milliseconds timeout) {
-  ProcessSpec spec;
-  spec.argv = {"vantrel"};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.program = VANTREL_BINARY;
-  spec.env = home.Env(env);
-  spec.timeout = timeout;
-  return RunProcess(spec);
+  ProcessSpec request;
+  request.argv = {"vantrel"};
+  request.argv.insert(request.argv.end(), args.begin(), args.end());
+  request.program = VANTREL_BINARY;
+  request.env = home.Env(env);
+  request.timeout = timeout;
+  return RunProcess(request);
 }
 
 std::vector<std::string> LogLines(const std::string& stream) {

@@ -32,15 +32,15 @@ class QmliteTool : public ::testing::Test {
   // `qmlite --home HOME args...`; QMLITE_HOME is removed so only --home can point there.
   ProcessResult Run(const std::vector<std::string>& args,
                     const std::optional<std::string>& stdin_text = std::nullopt) const {
-    ProcessSpec spec;
-    spec.argv = {"qmlite", "--home", Home()};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.program = QMLITE_TOOL_PATH;
-    spec.env = {{"QMLITE_HOME", std::nullopt}, {"QMLITE_FAIL", std::nullopt}};
-    spec.stdin_text = stdin_text;
-    spec.working_dir = dir_.path();
-    spec.timeout = std::chrono::seconds(10);
-    return RunProcess(spec);
+    ProcessSpec request;
+    request.argv = {"qmlite", "--home", Home()};
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
+    request.program = QMLITE_TOOL_PATH;
+    request.env = {{"QMLITE_HOME", std::nullopt}, {"QMLITE_FAIL", std::nullopt}};
+    request.stdin_text = stdin_text;
+    request.working_dir = dir_.path();
+    request.timeout = std::chrono::seconds(10);
+    return RunProcess(request);
   }
 
   // Runs and expects exit status 0; returns standard output.
