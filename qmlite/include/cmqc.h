@@ -861,43 +861,6 @@ typedef MQMD MQPOINTER PMQMD;
   {MQACT_NONE_ARRAY}, {""}, MQAT_NO_CONTEXT, {""}, {""}, {""}, {""}, {MQGI_NONE_ARRAY}, 1, \
   0, MQMF_NONE, MQOL_UNDEFINED
 
-/* MQMD1: the version-1 fields only. */
-typedef struct tagMQMD1 {
-  MQCHAR4 StrucId;
-  MQLONG Version;
-  MQLONG Report;
-  MQLONG MsgType;
-  MQLONG Expiry;
-  MQLONG Feedback;
-  MQLONG Encoding;
-  MQLONG CodedCharSetId;
-  MQCHAR8 Format;
-  MQLONG Priority;
-  MQLONG Persistence;
-  MQBYTE24 MsgId;
-  MQBYTE24 CorrelId;
-  MQLONG BackoutCount;
-  MQCHAR48 ReplyToQ;
-  MQCHAR48 ReplyToQMgr;
-  MQCHAR12 UserIdentifier;
-  MQBYTE32 AccountingToken;
-  MQCHAR32 ApplIdentityData;
-  MQLONG PutApplType;
-  MQCHAR28 PutApplName;
-  MQCHAR8 PutDate;
-  MQCHAR8 PutTime;
-  MQCHAR4 ApplOriginData;
-} MQMD1;
-typedef MQMD1 MQPOINTER PMQMD1;
-#define MQMD1_DEFAULT \
-  {MQMD_STRUC_ID_ARRAY}, MQMD_VERSION_1, MQRO_NONE, MQMT_DATAGRAM, MQEI_UNLIMITED, \
-  MQFB_NONE, MQENC_NATIVE, MQCCSI_Q_MGR, {MQFMT_NONE_ARRAY}, MQPRI_PRIORITY_AS_Q_DEF, \
-  MQPER_PERSISTENCE_AS_Q_DEF, {MQMI_NONE_ARRAY}, {MQCI_NONE_ARRAY}, 0, {""}, {""}, {""}, \
-  {MQACT_NONE_ARRAY}, {""}, MQAT_NO_CONTEXT, {""}, {""}, {""}, {""}
-
-typedef MQMD MQMD2;
-typedef MQMD2 MQPOINTER PMQMD2;
-#define MQMD2_DEFAULT MQMD_DEFAULT
 
 /* ---- MQGMO: get-message options ---------------------------------------------------- */
 typedef struct tagMQGMO {

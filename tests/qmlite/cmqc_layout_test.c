@@ -29,7 +29,7 @@ LAYOUT_ASSERT(offsetof(MQOD, ObjectString) == 344);
 LAYOUT_ASSERT(offsetof(MQOD, ResObjectString) == 392);
 LAYOUT_ASSERT(offsetof(MQOD, ResolvedType) == 416);
 LAYOUT_ASSERT(sizeof(MQCHARV) == 24);
-LAYOUT_ASSERT(sizeof(MQMD) == MQMD_LENGTH_2 && sizeof(MQMD1) == MQMD_LENGTH_1);
+LAYOUT_ASSERT(sizeof(MQMD) == MQMD_LENGTH_2 && offsetof(MQMD, GroupId) == MQMD_LENGTH_1);
 LAYOUT_ASSERT(offsetof(MQMD, Format) == 32);
 LAYOUT_ASSERT(offsetof(MQMD, MsgId) == 48);
 LAYOUT_ASSERT(offsetof(MQMD, CorrelId) == 72);
@@ -104,7 +104,6 @@ static int AllZero(const void* p, size_t n) {
 int main(void) {
   MQOD od = {MQOD_DEFAULT};
   MQMD md = {MQMD_DEFAULT};
-  MQMD1 md1 = {MQMD1_DEFAULT};
   MQGMO gmo = {MQGMO_DEFAULT};
   MQPMO pmo = {MQPMO_DEFAULT};
   MQCNO cno = {MQCNO_DEFAULT};
@@ -120,7 +119,7 @@ int main(void) {
   CHECK(md.MsgType == 8 && md.Expiry == -1 && md.Encoding == 546 && md.CodedCharSetId == 0);
   CHECK(memcmp(md.Format, "        ", 8) == 0 && md.Priority == -1 && md.Persistence == 2);
   CHECK(AllZero(md.MsgId, 24) && AllZero(md.CorrelId, 24) && AllZero(md.PutApplName, 28));
-  CHECK(md.MsgSeqNumber == 1 && md.OriginalLength == -1 && md1.PutApplType == 0);
+  CHECK(md.MsgSeqNumber == 1 && md.OriginalLength == -1 && md.PutApplType == 0);
   CHECK(memcmp(gmo.StrucId, "GMO ", 4) == 0 && gmo.Options == 0 && gmo.MatchOptions == 3);
   CHECK(gmo.GroupStatus == ' ' && gmo.Reserved1 == ' ' && gmo.ReturnedLength == -1);
   CHECK(memcmp(pmo.StrucId, "PMO ", 4) == 0 && pmo.Timeout == -1 && pmo.PubLevel == 9);
