@@ -61,8 +61,10 @@ bool Pass(const RunOptions& options, MQGMO& gmo, CommitCounts& counts) {
   }
 
   const std::int64_t length = static_cast<std::int64_t>(state.message.size());
-  LogInfo("Message Retrieved from Queue '" + state.QName + "' is " + std::to_string(length) +
-          " bytes long");
+  if (LogEnabled(LogLevel::kInfo)) {  // spares the per-message text when INFO is off
+    LogInfo("Message Retrieved from Queue '" + state.QName + "' is " + std::to_string(length) +
+            " bytes long");
+  }
   counts.update(length);
 
   if (state.BOThresh > 0 && state.md.BackoutCount > state.BOThresh) {
