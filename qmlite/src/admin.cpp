@@ -259,7 +259,8 @@ void Admin::ClearQueue(const std::string& name) {
   Guarded("cannot clear queue " + Quoted(name), [&] {
     WriteTransaction tx(*impl_->db);
     std::int64_t id = QueueId(*impl_->db, name);
-    Statement messages(*impl_->db, "DELETE FROM messages WHERE qid=? AND state=0");
+    Statement messages(*impl_->db,
+                       "DELETE FROM messages WHERE qid=? AND state=0 AND " QMLITE_UNRESERVED);
     messages.Bind(1, id).Run();
     std::int64_t removed = impl_->db->Changes();
     Statement depth(*impl_->db, "UPDATE queues SET depth=depth-? WHERE id=?");

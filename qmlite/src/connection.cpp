@@ -1,6 +1,7 @@
 // The process-wide registry of connections and the mapping of failures to reasons.
 #include "connection.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include "fault.h"
@@ -49,6 +50,24 @@ MQLONG ReasonForStoreError(const StoreError& error) {
 
 MQLONG InjectedReason(const char* name) { return InjectedFailure(name); }
 
+namespace {
+
+// The process's id, without a system call on every MQI call; a fork refreshes it in the
+// child.
+pid_t g_pid = 0;
+
+void RefreshPid() { g_pid = getpid(); }
+
+}  // namespace
+
+pid_t CurrentPid() {
+  static const bool registered = [] {
+    RefreshPid();
+    return pthread_atfork(nullptr, nullptr, RefreshPid) == 0;
+  }();
+  return registered ? g_pid : getpid();
+}
+
 ConnectionRef::ConnectionRef(MQHCONN hconn) {
   {
     Registry& registry = GetRegistry();
@@ -58,7 +77,7 @@ ConnectionRef::ConnectionRef(MQHCONN hconn) {
     conn_ = it->second;
   }
   // A handle inherited through fork belongs to the parent's process.
-  if (conn_->pid != getpid()) throw MqiFailure{MQRC_HCONN_ERROR};
+  if (conn_->pid != CurrentPid()) throw MqiFailure{MQRC_HCONN_ERROR};
   lock_ = std::unique_lock<std::mutex>(conn_->mutex);
 }
 
@@ -84,7 +103,7 @@ std::optional<MQHCONN> ThreadConnection(const std::string& qmname) {
   Registry& registry = GetRegistry();
   std::lock_guard<std::mutex> guard(registry.mutex);
   for (const auto& [hconn, conn] : registry.connections) {
-    if (!conn->shared && conn->pid == getpid() && conn->thread == std::this_thread::get_id() &&
+    if (!conn->shared && conn->pid == CurrentPid() && conn->thread == std::this_thread::get_id() &&
         conn->qmname == qmname) {
       return hconn;
     }

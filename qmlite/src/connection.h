@@ -6,6 +6,7 @@
 #include <cmqc.h>
 #include <sys/types.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "queue_store.h"
 #include "store.h"
@@ -31,7 +33,9 @@ struct ObjectHandle {
   MQLONG options = 0;
   std::optional<MQMD> saved_context;  // last non-browse get, with MQOO_SAVE_ALL_CONTEXT
   std::int64_t browse_cursor = -1;    // sequence of the message last browsed
+  std::deque<Candidate> reserved;     // taken ahead of this handle's gets, oldest first
 };
+
 
 struct Connection {
   std::mutex mutex;
@@ -46,6 +50,8 @@ struct Connection {
   std::unique_ptr<LivenessLock> lock;
   std::map<MQHOBJ, ObjectHandle> objects;
   MQHOBJ next_hobj = 1;
+  std::vector<HandedOutRecord> handed_out;  // in the open unit of work, on any handle
+  bool uow_persistent = false;           // it holds a persistent message: commit to disk
 
   const std::string& id() const { return lock->id(); }
   ObjectHandle& Object(MQHOBJ hobj);  // throws MqiFailure{MQRC_HOBJ_ERROR}
@@ -73,6 +79,9 @@ class ConnectionRef {
 
 // Opens `od` on `conn` (MQOPEN's work, shared with MQPUT1); throws MqiFailure.
 MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options);
+
+// getpid(), for checks made on every call.
+pid_t CurrentPid();
 
 MQHCONN RegisterConnection(std::shared_ptr<Connection> conn);
 std::shared_ptr<Connection> UnregisterConnection(MQHCONN hconn);

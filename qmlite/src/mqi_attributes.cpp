@@ -5,6 +5,7 @@
 
 #include "connection.h"
 #include "fields.h"
+#include "get_ahead.h"
 
 namespace qmlite {
 namespace {
@@ -70,6 +71,7 @@ Snapshot Load(Connection& conn, const ObjectHandle& obj) {
   if (obj.type == MQOT_Q) {
     s.queue = LoadQueue(*conn.db, obj.qid);
     if (!s.queue) throw MqiFailure{MQRC_Q_DELETED};
+    s.queue->depth -= PendingGets(conn, obj.qid);
   } else if (obj.type == MQOT_PROCESS) {
     s.process = LoadProcess(*conn.db, obj.name);
     if (!s.process) throw MqiFailure{MQRC_OBJECT_CHANGED};

@@ -8,6 +8,7 @@
 #include "auth.h"
 #include "connection.h"
 #include "fields.h"
+#include "get_ahead.h"
 #include "home.h"
 
 namespace qmlite {
@@ -92,7 +93,7 @@ MQLONG Connect(PMQCHAR qmgr_name, const MQCNO* cno, PMQHCONN hconn) {
     }
   }
   auto conn = std::make_shared<Connection>();
-  conn->pid = getpid();
+  conn->pid = CurrentPid();
   conn->shared = shared;
   conn->thread = std::this_thread::get_id();
   conn->home = home;
@@ -207,15 +208,10 @@ void MQENTRY MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
       ConnectionRef conn(*pHconn);
       // As IBM MQ does: an open unit of work is committed, or backed out if it cannot be.
       try {
-        conn->db->SetDurable(true);
-        WriteTransaction tx(*conn->db);
-        CommitUnitOfWork(*conn->db, conn->id());
-        tx.Commit();
+        Commit(*conn, true);
       } catch (const StoreError&) {
         try {
-          WriteTransaction tx(*conn->db);
-          BackOutUnitOfWork(*conn->db, conn->id());
-          tx.Commit();
+          BackOut(*conn);
         } catch (const StoreError&) {
           // Left for the next sweep once this connection's lock is gone.
         }
@@ -250,6 +246,7 @@ void MQENTRY MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pComp
       throw MqiFailure{MQRC_OPTION_NOT_VALID_FOR_TYPE};  // only predefined queues exist
     }
     if (Options != MQCO_NONE && Options != MQCO_QUIESCE) throw MqiFailure{MQRC_OPTIONS_ERROR};
+    ReleaseReservation(*conn, conn->Object(*pHobj));
     conn->objects.erase(*pHobj);
     *pHobj = MQHO_UNUSABLE_HOBJ;
     return MQRC_NONE;

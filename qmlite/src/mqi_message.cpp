@@ -2,10 +2,11 @@
 // outside the connection's unit of work.
 //
 // Implementation notes: a get takes the message inside one SQLite write transaction
-// (BEGIN IMMEDIATE), so two processes can never take the same row. Under syncpoint the
-// row is only marked as held by this connection's unit of work; such marks and pending
-// puts are written without waiting for the disk, since MQCMIT's durable commit hardens
-// them and a crash before it must back them out anyway.
+// (BEGIN IMMEDIATE), so two processes can never take the same row. A plain get under
+// syncpoint takes a run of messages ahead (get_ahead.h) and hands them out one per call.
+// Marks of a unit of work and pending puts are written without waiting for the disk,
+// since MQCMIT's durable commit hardens them and a crash before it must back them out;
+// MQCMIT itself waits for the disk when the unit of work holds a persistent message.
 #include <time.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "context.h"
 #include "convert.h"
 #include "fields.h"
+#include "get_ahead.h"
 
 namespace qmlite {
 namespace {
@@ -23,36 +25,6 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 constexpr auto kSweepInterval = std::chrono::milliseconds(1000);
 constexpr MQLONG kQueueManagerMaxMsgLength = 104857600;
-
-// The message a get would take. Its body stays in the database until it is copied
-// straight into the caller's buffer, so a large message is held once, not three times;
-// only a conversion loads it into `body`.
-struct Candidate {
-  std::int64_t seq = 0;
-  MQMD md{};
-  std::int64_t length = 0;           // of the stored body
-  std::optional<std::string> body;   // the body, once loaded (converted or not)
-  std::int32_t backout = 0;
-};
-
-// Copies `count` bytes of message `seq`'s stored body into `out`.
-void ReadStoredBody(Database& db, std::int64_t seq, void* out, MQLONG count) {
-  if (count <= 0) return;
-  sqlite3_blob* blob = nullptr;
-  int rc = sqlite3_blob_open(db.handle(), "main", "messages", "body", seq, 0, &blob);
-  if (rc == SQLITE_OK) rc = sqlite3_blob_read(blob, out, count, 0);
-  const int closed = sqlite3_blob_close(blob);  // a no-op for a blob that did not open
-  if (rc == SQLITE_OK) rc = closed;
-  if (rc != SQLITE_OK) {
-    throw StoreError(std::string("reading a message body: ") + sqlite3_errmsg(db.handle()), rc);
-  }
-}
-
-std::string LoadStoredBody(Database& db, const Candidate& c) {
-  std::string body(static_cast<std::size_t>(c.length), '\0');
-  ReadStoredBody(db, c.seq, body.data(), static_cast<MQLONG>(c.length));
-  return body;
-}
 
 struct GetRequest {
   bool browse_first = false;
@@ -63,13 +35,22 @@ struct GetRequest {
   bool convert = false;
   std::optional<std::string> msg_id;
   std::optional<std::string> correl_id;
+
+  bool browse() const { return browse_first || browse_next; }
 };
+
+// Gets that may be served from a reservation: destructive, under syncpoint, taking the
+// oldest message. Browsing and selecting by id must see every message on the queue.
+bool TakesAhead(const ObjectHandle& obj, const GetRequest& req) {
+  return req.syncpoint && !req.browse() && !req.msg_id && !req.correl_id &&
+         !(obj.options & MQOO_NO_READ_AHEAD);
+}
 
 std::optional<Candidate> FindCandidate(Database& db, std::int64_t qid, const GetRequest& req,
                                        std::int64_t after) {
   Statement st(db,
                "SELECT seq, md, length(body), backout FROM messages WHERE qid=?1 AND state=0 AND seq>?2"
-               " AND (?3 IS NULL OR msgid=?3) AND (?4 IS NULL OR correlid=?4)"
+               " AND (?3 IS NULL OR msgid=?3) AND (?4 IS NULL OR correlid=?4) AND " QMLITE_UNRESERVED
                " ORDER BY seq LIMIT 1");
   st.Bind(1, qid).Bind(2, after);
   if (req.msg_id) {
@@ -88,8 +69,7 @@ std::optional<Candidate> FindCandidate(Database& db, std::int64_t qid, const Get
   std::string md = st.Blob(1);
   std::memcpy(&c.md, md.data(), md.size() < sizeof c.md ? md.size() : sizeof c.md);
   c.length = st.Int(2);
-  c.backout = static_cast<std::int32_t>(st.Int(3));
-  c.md.BackoutCount = c.backout;
+  c.md.BackoutCount = static_cast<MQLONG>(st.Int(3));
   return c;
 }
 
@@ -104,28 +84,44 @@ void CopyDescriptorOut(const MQMD& stored, MQMD* out) {
   std::memcpy(out, &copy, length);
 }
 
-// Converts the body for MQGMO_CONVERT; returns a warning reason or MQRC_NONE, and
-// leaves md's CodedCharSetId as the CCSID of what is returned.
-MQLONG ConvertBody(Database& db, Candidate& c, MQLONG target_ccsid, MQLONG qm_ccsid) {
+// The message as a get returns it: the candidate's descriptor and body, converted when
+// the caller asked and it could be.
+struct Returned {
+  MQMD md;
+  std::optional<std::string> converted;
+  MQLONG reason = MQRC_NONE;  // a conversion warning
+};
+
+// Converts the body for MQGMO_CONVERT into `out.converted`, setting out.md's
+// CodedCharSetId to what is returned, or leaves it and sets a warning reason.
+void ConvertBody(Database& db, Candidate& c, MQLONG target_ccsid, MQLONG qm_ccsid, Returned& out) {
   MQLONG target = target_ccsid == MQCCSI_Q_MGR ? qm_ccsid : target_ccsid;
   MQLONG source = c.md.CodedCharSetId == MQCCSI_Q_MGR ? qm_ccsid : c.md.CodedCharSetId;
-  if (target == source || c.length == 0) return MQRC_NONE;
-  if (std::memcmp(c.md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH) != 0) return MQRC_FORMAT_ERROR;
-  c.body = LoadStoredBody(db, c);
-  std::string out;
-  switch (ConvertText(*c.body, source, target, out)) {
-    case Conversion::kDone:
-      c.body = std::move(out);
-      c.md.CodedCharSetId = target;
-      return MQRC_NONE;
-    case Conversion::kUnknownSource:
-      return MQRC_SOURCE_CCSID_ERROR;
-    case Conversion::kUnknownTarget:
-      return MQRC_TARGET_CCSID_ERROR;
-    case Conversion::kNotConvertible:
-      break;
+  if (target == source || c.length == 0) return;
+  if (std::memcmp(c.md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH) != 0) {
+    out.reason = MQRC_FORMAT_ERROR;
+    return;
   }
-  return MQRC_NOT_CONVERTED;
+  if (!c.body) {
+    c.body.emplace(static_cast<std::size_t>(c.length), '\0');
+    ReadStoredBody(db, c.seq, c.body->data(), c.length);
+  }
+  std::string text;
+  switch (ConvertText(*c.body, source, target, text)) {
+    case Conversion::kDone:
+      out.converted = std::move(text);
+      out.md.CodedCharSetId = target;
+      return;
+    case Conversion::kUnknownSource:
+      out.reason = MQRC_SOURCE_CCSID_ERROR;
+      return;
+    case Conversion::kUnknownTarget:
+      out.reason = MQRC_TARGET_CCSID_ERROR;
+      return;
+    case Conversion::kNotConvertible:
+      out.reason = MQRC_NOT_CONVERTED;
+      return;
+  }
 }
 
 struct GetOutcome {
@@ -133,48 +129,21 @@ struct GetOutcome {
   MQLONG reason = MQRC_NONE;
 };
 
-GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req, bool peek_first,
-                  MQMD* md, MQGMO* gmo, MQLONG buffer_length, void* buffer, MQLONG* data_length) {
+// Gives candidate `c` to the caller. `take` removes it from the queue (or moves the
+// browse cursor) once its body is copied and before the caller's descriptor is written;
+// a message too long for a caller who does not accept truncation is not taken.
+template <typename Take>
+GetOutcome Deliver(Connection& conn, Candidate& c, const GetRequest& req, MQMD* md, MQGMO* gmo,
+                   MQLONG buffer_length, void* buffer, MQLONG* data_length, Take&& take) {
   Database& db = *conn.db;
-  auto queue = LoadQueue(db, obj.qid);
-  if (!queue) throw MqiFailure{MQRC_Q_DELETED};
-  bool browse = req.browse_first || req.browse_next;
-  if (!queue->attrs.get_enabled) throw MqiFailure{MQRC_GET_INHIBITED};
-  std::int64_t after = req.browse_next ? obj.browse_cursor : -1;
-  // While polling, a read without the write lock first, so waiting never blocks writers.
-  if (peek_first && !FindCandidate(db, obj.qid, req, after)) return {};
-
-  Candidate c;
-  std::optional<WriteTransaction> tx;
-  if (!browse) {
-    bool durable = !req.syncpoint && !req.syncpoint_if_persistent;
-    db.SetDurable(durable);
-    tx.emplace(db);
-  }
-  auto found = FindCandidate(db, obj.qid, req, after);
-  if (!found) return {};
-  c = std::move(*found);
-  bool syncpoint = req.syncpoint || (req.syncpoint_if_persistent && c.md.Persistence == MQPER_PERSISTENT);
-  if (!browse && !syncpoint && req.syncpoint_if_persistent) {
-    // The decision needed the message; a non-persistent one is taken outside syncpoint,
-    // and that must be durable.
-    tx.reset();
-    db.SetDurable(true);
-    tx.emplace(db);
-    auto again = FindCandidate(db, obj.qid, req, after);
-    if (!again) return {};
-    c = std::move(*again);
-    syncpoint = c.md.Persistence == MQPER_PERSISTENT;
-  }
-
-  MQLONG reason = MQRC_NONE;
-  if (req.convert) reason = ConvertBody(db, c, md->CodedCharSetId, conn.ccsid);
-  auto length = static_cast<MQLONG>(c.body ? c.body->size() : static_cast<std::size_t>(c.length));
-  // Reads from the loaded body, or straight from the store (inside the same transaction).
+  Returned out{c.md, std::nullopt, MQRC_NONE};
+  if (req.convert) ConvertBody(db, c, md->CodedCharSetId, conn.ccsid, out);
+  const std::string* text = out.converted ? &*out.converted : c.body ? &*c.body : nullptr;
+  auto length = static_cast<MQLONG>(text ? text->size() : static_cast<std::size_t>(c.length));
   auto copy_out = [&](MQLONG count) {
     if (count <= 0) return;
-    if (c.body) {
-      std::memcpy(buffer, c.body->data(), static_cast<std::size_t>(count));
+    if (text) {
+      std::memcpy(buffer, text->data(), static_cast<std::size_t>(count));
     } else {
       ReadStoredBody(db, c.seq, buffer, count);
     }
@@ -182,37 +151,108 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req, bo
   bool truncated = length > buffer_length;
   if (truncated && !req.accept_truncated) {
     // The message stays where it is; the caller learns its descriptor and length.
-    CopyDescriptorOut(c.md, md);
+    CopyDescriptorOut(out.md, md);
     copy_out(buffer_length);
     *data_length = length;
     if (gmo->Version >= MQGMO_VERSION_3) gmo->ReturnedLength = buffer_length;
     return {true, MQRC_TRUNCATED_MSG_FAILED};
   }
-  // The body is copied before the message is held or deleted: a destructive get outside
+  // The body is copied before the message is taken: a destructive get outside
   // syncpoint removes it from the store.
   MQLONG copied = truncated ? buffer_length : length;
   copy_out(copied);
-  if (browse) {
-    obj.browse_cursor = c.seq;
-    obj.saved_context.reset();
-  } else {
+  take();
+  CopyDescriptorOut(out.md, md);
+  *data_length = length;
+  if (gmo->Version >= MQGMO_VERSION_3) gmo->ReturnedLength = copied;
+  if (truncated) return {true, MQRC_TRUNCATED_MSG_ACCEPTED};
+  return {true, out.reason};
+}
+
+void CheckGetEnabled(Database& db, const ObjectHandle& obj) {
+  auto queue = LoadQueue(db, obj.qid);
+  if (!queue) throw MqiFailure{MQRC_Q_DELETED};
+  if (!queue->attrs.get_enabled) throw MqiFailure{MQRC_GET_INHIBITED};
+}
+
+GetOutcome TryGetAhead(Connection& conn, ObjectHandle& obj, const GetRequest& req,
+                       bool peek_first, MQMD* md, MQGMO* gmo, MQLONG buffer_length,
+                       void* buffer, MQLONG* data_length) {
+  Database& db = *conn.db;
+  if (obj.reserved.empty()) {
+    CheckGetEnabled(db, obj);
+    // While polling, a read without the write lock first, so waiting never blocks writers.
+    if (peek_first && !FindCandidate(db, obj.qid, req, -1)) return {};
+    ReserveAhead(conn, obj);
+    if (obj.reserved.empty()) return {};
+  }
+  Candidate& c = obj.reserved.front();
+  const MQMD got = c.md;
+  GetOutcome outcome = Deliver(conn, c, req, md, gmo, buffer_length, buffer, data_length,
+                               [&] { HandOutReserved(conn, obj); });
+  if (outcome.reason != MQRC_TRUNCATED_MSG_FAILED && (obj.options & MQOO_SAVE_ALL_CONTEXT)) {
+    obj.saved_context = got;
+  }
+  return outcome;
+}
+
+GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req, bool peek_first,
+                  MQMD* md, MQGMO* gmo, MQLONG buffer_length, void* buffer, MQLONG* data_length) {
+  if (TakesAhead(obj, req)) {
+    return TryGetAhead(conn, obj, req, peek_first, md, gmo, buffer_length, buffer, data_length);
+  }
+  // Every other get must see the messages this handle holds ahead.
+  ReleaseReservation(conn, obj);
+  Database& db = *conn.db;
+  CheckGetEnabled(db, obj);
+  bool browse = req.browse();
+  std::int64_t after = req.browse_next ? obj.browse_cursor : -1;
+  if (peek_first && !FindCandidate(db, obj.qid, req, after)) return {};
+
+  std::optional<WriteTransaction> tx;
+  if (!browse) {
+    bool durable = !req.syncpoint && !req.syncpoint_if_persistent;
+    db.SetDurable(durable);
+    tx.emplace(db);
+  }
+  auto c = FindCandidate(db, obj.qid, req, after);
+  if (!c) return {};
+  bool syncpoint = req.syncpoint || (req.syncpoint_if_persistent && c->md.Persistence == MQPER_PERSISTENT);
+  if (!browse && !syncpoint && req.syncpoint_if_persistent) {
+    // The decision needed the message; a non-persistent one is taken outside syncpoint,
+    // and that must be durable.
+    tx.reset();
+    db.SetDurable(true);
+    tx.emplace(db);
+    c = FindCandidate(db, obj.qid, req, after);
+    if (!c) return {};
+    syncpoint = c->md.Persistence == MQPER_PERSISTENT;
+  }
+  GetOutcome outcome = Deliver(conn, *c, req, md, gmo, buffer_length, buffer, data_length, [&] {
+    if (browse) {
+      obj.browse_cursor = c->seq;
+      return;
+    }
     if (syncpoint) {
+      if (c->md.Persistence == MQPER_PERSISTENT) conn.uow_persistent = true;
       Statement hold(db, "UPDATE messages SET state=1, uow=? WHERE seq=?");
-      hold.Bind(1, conn.id()).Bind(2, c.seq).Run();
+      hold.Bind(1, conn.id()).Bind(2, c->seq).Run();
     } else {
       Statement remove(db, "DELETE FROM messages WHERE seq=?");
-      remove.Bind(1, c.seq).Run();
+      remove.Bind(1, c->seq).Run();
     }
     Statement depth(db, "UPDATE queues SET depth=depth-1 WHERE id=?");
     depth.Bind(1, obj.qid).Run();
     tx->Commit();
-    if (obj.options & MQOO_SAVE_ALL_CONTEXT) obj.saved_context = c.md;
+  });
+  if (outcome.reason != MQRC_TRUNCATED_MSG_FAILED) {
+    if (browse) {
+      obj.saved_context.reset();
+    } else if (obj.options & MQOO_SAVE_ALL_CONTEXT) {
+      obj.saved_context = c->md;
+    }
   }
-  CopyDescriptorOut(c.md, md);
-  *data_length = length;
-  if (gmo->Version >= MQGMO_VERSION_3) gmo->ReturnedLength = copied;
-  if (truncated) return {true, MQRC_TRUNCATED_MSG_ACCEPTED};
-  return {true, reason};
+  return outcome;
 }
 
 MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_length,
@@ -365,11 +405,14 @@ MQLONG Put(Connection& conn, const PutTarget& target, MQMD* md, MQPMO* pmo, MQLO
   if (!queue->attrs.put_enabled) throw MqiFailure{MQRC_PUT_INHIBITED};
   if (length > kQueueManagerMaxMsgLength) throw MqiFailure{MQRC_MSG_TOO_BIG_FOR_Q_MGR};
   if (length > queue->attrs.maxmsgl) throw MqiFailure{MQRC_MSG_TOO_BIG_FOR_Q};
-  if (queue->depth >= queue->attrs.maxdepth) throw MqiFailure{MQRC_Q_FULL};
+  if (queue->depth - PendingGets(conn, target.qid) >= queue->attrs.maxdepth) {
+    throw MqiFailure{MQRC_Q_FULL};
+  }
   std::string body(static_cast<const char*>(buffer), static_cast<std::size_t>(length));
   InsertMessage(db, target.qid, stored, body, 0, syncpoint ? kPutInUow : kAvailable,
                 syncpoint ? conn.id() : std::string());
   tx.Commit();
+  if (syncpoint && stored.Persistence == MQPER_PERSISTENT) conn.uow_persistent = true;
 
   // The caller's descriptor gets what the queue manager filled in.
   std::memcpy(md->MsgId, stored.MsgId, sizeof md->MsgId);
@@ -434,17 +477,11 @@ void MQENTRY MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID p
 void MQENTRY MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
   RunCall("MQCMIT", pCompCode, pReason, [&]() -> MQLONG {
     ConnectionRef conn(Hconn);
-    Database& db = *conn->db;
-    db.SetDurable(true);
     try {
-      WriteTransaction tx(db);
-      CommitUnitOfWork(db, conn->id());
-      tx.Commit();
+      Commit(*conn, false);
     } catch (const StoreError&) {
       // A unit of work that cannot be committed is backed out, as IBM MQ reports it.
-      WriteTransaction tx(db);
-      BackOutUnitOfWork(db, conn->id());
-      tx.Commit();
+      BackOut(*conn);
       return MQRC_BACKED_OUT;
     }
     return MQRC_NONE;
@@ -454,11 +491,7 @@ void MQENTRY MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
 void MQENTRY MQBACK(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
   RunCall("MQBACK", pCompCode, pReason, [&] {
     ConnectionRef conn(Hconn);
-    Database& db = *conn->db;
-    db.SetDurable(true);
-    WriteTransaction tx(db);
-    BackOutUnitOfWork(db, conn->id());
-    tx.Commit();
+    BackOut(*conn);
     return MQRC_NONE;
   });
 }

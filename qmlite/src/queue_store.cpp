@@ -5,15 +5,19 @@
 #include <fcntl.h>
 #include <openssl/rand.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace qmlite {
+
 namespace {
 
 constexpr const char* kQueueColumns =
@@ -40,6 +44,17 @@ QueueRow ReadQueue(Statement& st) {
   row.trigmpri = static_cast<std::int32_t>(st.Int(15));
   row.depth = st.Int(16);
   return row;
+}
+
+// The records of a dead connection's lock file, up to the first unused (zero) one.
+std::vector<HandedOutRecord> ReadHandedOut(int fd) {
+  std::vector<HandedOutRecord> records;
+  HandedOutRecord record{};
+  for (off_t offset = 0; pread(fd, &record, sizeof record, offset) == sizeof record && record.seq != 0;
+       offset += sizeof record) {
+    records.push_back(record);
+  }
+  return records;
 }
 
 // Whether the lock file's owner is gone: the file is missing or its lock can be taken.
@@ -115,6 +130,93 @@ void InsertMessage(Database& db, std::int64_t qid, const MQMD& md, const std::st
   depth.Bind(1, qid).Run();
 }
 
+void ReadStoredBody(Database& db, std::int64_t seq, void* out, std::int64_t count) {
+  if (count <= 0) return;
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(db.handle(), "main", "messages", "body", seq, 0, &blob);
+  if (rc == SQLITE_OK) rc = sqlite3_blob_read(blob, out, static_cast<int>(count), 0);
+  const int closed = sqlite3_blob_close(blob);  // a no-op for a blob that did not open
+  if (rc == SQLITE_OK) rc = closed;
+  if (rc != SQLITE_OK) {
+    throw StoreError(std::string("reading a message body: ") + sqlite3_errmsg(db.handle()), rc);
+  }
+}
+
+std::vector<Candidate> ReserveMessages(Database& db, std::int64_t qid, const std::string& uow,
+                                       int max_count, std::int64_t max_bytes,
+                                       std::int64_t inline_body_limit) {
+  std::vector<Candidate> taken;
+  {
+    Statement st(db,
+                 "SELECT seq, md, length(body), backout, CASE WHEN length(body) <= ?3 THEN body END"
+                 " FROM messages WHERE qid=?1 AND state=0 AND " QMLITE_UNRESERVED
+                 " ORDER BY seq LIMIT ?2");
+    st.Bind(1, qid).Bind(2, max_count).Bind(3, inline_body_limit);
+    std::int64_t bytes = 0;
+    while (st.Step()) {
+      Candidate c;
+      c.length = st.Int(2);
+      if (!taken.empty() && bytes + c.length > max_bytes) break;
+      bytes += c.length;
+      c.seq = st.Int(0);
+      std::string md = st.Blob(1);
+      std::memcpy(&c.md, md.data(), md.size() < sizeof c.md ? md.size() : sizeof c.md);
+      c.md.BackoutCount = static_cast<MQLONG>(st.Int(3));
+      if (!st.IsNull(4)) c.body = st.Blob(4);
+      taken.push_back(std::move(c));
+    }
+  }
+  Statement reserve(db, "INSERT INTO reservations(seq, uow) VALUES(?, ?)");
+  for (const Candidate& c : taken) {
+    reserve.Bind(1, c.seq).Bind(2, uow).Run();
+    reserve.Reset();
+  }
+  return taken;
+}
+
+// A handed-out message that is still as it was when handed out: available, reserved by
+// `uow` (?2), with the same backout count. ?1 is its sequence number, ?3 that count.
+#define QMLITE_HANDED_OUT                                                              \
+  " seq=?1 AND state=0 AND backout=?3"                                                 \
+  " AND EXISTS (SELECT 1 FROM reservations r WHERE r.seq=?1 AND r.uow=?2)"
+
+namespace {
+
+// Ends the reservation of handed-out message `got` with `sql` (on QMLITE_HANDED_OUT's
+// parameters); when it applied, the message leaves its queue's depth.
+void EndHandedOut(Database& db, const char* sql, const std::string& uow,
+                  const HandedOutRecord& got) {
+  Statement end(db, sql);
+  end.Bind(1, got.seq).Bind(2, uow).Bind(3, got.backout).Run();
+  if (db.Changes() > 0) {
+    Statement depth(db, "UPDATE queues SET depth=depth-1 WHERE id=?");
+    depth.Bind(1, got.qid).Run();
+  }
+  ReleaseReserved(db, uow, got.seq);
+}
+
+}  // namespace
+
+void MarkGot(Database& db, const std::string& uow, const HandedOutRecord& got) {
+  EndHandedOut(db, "UPDATE messages SET state=1, uow=?2 WHERE" QMLITE_HANDED_OUT, uow, got);
+}
+
+void DeleteGot(Database& db, const std::string& uow, const HandedOutRecord& got) {
+  EndHandedOut(db, "DELETE FROM messages WHERE" QMLITE_HANDED_OUT, uow, got);
+}
+
+#undef QMLITE_HANDED_OUT
+
+void ReleaseReserved(Database& db, const std::string& uow, std::int64_t seq) {
+  Statement st(db, "DELETE FROM reservations WHERE seq=? AND uow=?");
+  st.Bind(1, seq).Bind(2, uow).Run();
+}
+
+void ReleaseAllReserved(Database& db, const std::string& uow) {
+  Statement st(db, "DELETE FROM reservations WHERE uow=?");
+  st.Bind(1, uow).Run();
+}
+
 void CommitUnitOfWork(Database& db, const std::string& uow) {
   Statement gone(db, "DELETE FROM messages WHERE uow=? AND state=1");
   gone.Bind(1, uow).Run();
@@ -141,7 +243,9 @@ void BackOutUnitOfWork(Database& db, const std::string& uow) {
 int SweepDeadConnections(Database& db, const std::string& lock_dir, const std::string& own_id) {
   std::vector<std::string> owners;
   {
-    Statement st(db, "SELECT DISTINCT uow FROM messages WHERE uow IS NOT NULL");
+    Statement st(db,
+                 "SELECT uow FROM messages WHERE uow IS NOT NULL"
+                 " UNION SELECT uow FROM reservations");
     while (st.Step()) owners.push_back(st.Text(0));
   }
   int swept = 0;
@@ -152,6 +256,10 @@ int SweepDeadConnections(Database& db, const std::string& lock_dir, const std::s
     if (!OwnerGone(path, fd)) continue;
     {
       WriteTransaction tx(db);
+      if (fd >= 0) {
+        for (const HandedOutRecord& r : ReadHandedOut(fd)) MarkGot(db, owner, r);
+      }
+      ReleaseAllReserved(db, owner);
       BackOutUnitOfWork(db, owner);
       tx.Commit();
     }
@@ -202,7 +310,43 @@ LivenessLock::LivenessLock(const std::string& lock_dir) {
   throw StoreError("cannot create a lock file in '" + lock_dir + "'", 0);
 }
 
+void LivenessLock::RecordHandedOut(const HandedOutRecord& got) {
+  if (recorded_ == capacity_) {
+    // Grown with its blocks allocated, so a full disk is an error here, never a SIGBUS
+    // on a later store into the mapping.
+    std::int64_t capacity = capacity_ == 0 ? 1024 : capacity_ * 2;
+    auto bytes = static_cast<off_t>(capacity * static_cast<std::int64_t>(sizeof(HandedOutRecord)));
+    int rc = posix_fallocate(fd_, 0, bytes);
+    void* map = rc == 0 ? mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
+                               MAP_SHARED, fd_, 0)
+                        : MAP_FAILED;
+    if (map == MAP_FAILED) {
+      throw StoreError("cannot record a get in '" + path_ + "': " +
+                           std::strerror(rc != 0 ? rc : errno),
+                       0);
+    }
+    if (records_) munmap(records_, static_cast<std::size_t>(capacity_) * sizeof(HandedOutRecord));
+    records_ = static_cast<HandedOutRecord*>(map);
+    capacity_ = capacity;
+  }
+  // A store into the shared mapping outlives the process. The sequence number goes last:
+  // a record is complete once it is non-zero.
+  HandedOutRecord& record = records_[recorded_];
+  record.backout = got.backout;
+  record.qid = got.qid;
+  std::atomic_signal_fence(std::memory_order_release);
+  record.seq = got.seq;
+  ++recorded_;
+}
+
+void LivenessLock::ForgetHandedOut() {
+  if (recorded_ == 0) return;
+  std::memset(records_, 0, static_cast<std::size_t>(recorded_) * sizeof(HandedOutRecord));
+  recorded_ = 0;
+}
+
 LivenessLock::~LivenessLock() {
+  if (records_) munmap(records_, static_cast<std::size_t>(capacity_) * sizeof(HandedOutRecord));
   if (fd_ >= 0) {
     unlink(path_.c_str());
     close(fd_);

@@ -55,6 +55,14 @@ CREATE INDEX IF NOT EXISTS messages_by_queue ON messages(qid, state, seq);
 CREATE INDEX IF NOT EXISTS messages_by_uow ON messages(uow, state) WHERE uow IS NOT NULL;
 )SQL";
 
+// Messages a connection's unit of work has taken ahead of its gets. They stay available
+// in `messages` (so a reservation writes a small row, not the message) and are hidden
+// from every other get. Made on every open, so stores made before it gain it.
+constexpr const char* kReservationSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS reservations(seq INTEGER PRIMARY KEY, uow TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS reservations_by_uow ON reservations(uow);
+)SQL";
+
 constexpr int kBusyTimeoutMs = 30000;
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
@@ -86,7 +94,11 @@ Database::Database(const std::string& path, bool create) {
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=OFF");
     Exec("PRAGMA cache_size=-16384");
+    // Statement journals (kept while a many-row change runs in a transaction) stay in
+    // memory rather than in temporary files.
+    Exec("PRAGMA temp_store=MEMORY");
     if (create) Exec(kSchema);
+    Exec(kReservationSchema);
   } catch (...) {
     sqlite3_close(db_);
     throw;

@@ -134,6 +134,11 @@ class QmliteTest : public ::testing::Test {
     MQBACK(hconn, &r.cc, &r.rc);
     return r;
   }
+  Result Close(MQHCONN hconn, MQHOBJ& hobj) {
+    Result r;
+    MQCLOSE(hconn, &hobj, MQCO_NONE, &r.cc, &r.rc);
+    return r;
+  }
   Result Disconnect(MQHCONN& hconn) {
     Result r;
     MQDISC(&hconn, &r.cc, &r.rc);

@@ -1,0 +1,84 @@
+// Reserving, handing out and releasing messages taken ahead of gets.
+#include "get_ahead.h"
+
+#include <algorithm>
+
+namespace qmlite {
+
+void ReserveAhead(Connection& conn, ObjectHandle& obj) {
+  Database& db = *conn.db;
+  // A reservation need not reach the disk: one lost in a crash was never used, and a
+  // dead connection's reservations are released by the sweep.
+  db.SetDurable(false);
+  WriteTransaction tx(db);
+  std::vector<Candidate> taken =
+      ReserveMessages(db, obj.qid, conn.id(), kReserveCount, kReserveBytes, kReserveInlineBody);
+  tx.Commit();
+  for (Candidate& c : taken) obj.reserved.push_back(std::move(c));
+}
+
+void HandOutReserved(Connection& conn, ObjectHandle& obj) {
+  const Candidate& c = obj.reserved.front();
+  conn.handed_out.reserve(conn.handed_out.size() + 1);  // so nothing throws once recorded
+  const HandedOutRecord got{c.seq, c.md.BackoutCount, obj.qid};
+  conn.lock->RecordHandedOut(got);
+  conn.handed_out.push_back(got);
+  if (c.md.Persistence == MQPER_PERSISTENT) conn.uow_persistent = true;
+  obj.reserved.pop_front();
+}
+
+void ReleaseReservation(Connection& conn, ObjectHandle& obj) {
+  if (obj.reserved.empty()) return;
+  Database& db = *conn.db;
+  db.SetDurable(false);  // as for reserving
+  WriteTransaction tx(db);
+  for (const Candidate& c : obj.reserved) ReleaseReserved(db, conn.id(), c.seq);
+  tx.Commit();
+  obj.reserved.clear();
+}
+
+namespace {
+
+void ForgetReservations(Connection& conn) {
+  for (auto& entry : conn.objects) entry.second.reserved.clear();
+}
+
+// After the unit of work ended in the store: nothing is handed out any more.
+void ForgetHandedOut(Connection& conn) {
+  conn.handed_out.clear();
+  conn.lock->ForgetHandedOut();
+  conn.uow_persistent = false;
+}
+
+}  // namespace
+
+void BackOut(Connection& conn) {
+  Database& db = *conn.db;
+  db.SetDurable(true);
+  WriteTransaction tx(db);
+  for (const HandedOutRecord& got : conn.handed_out) MarkGot(db, conn.id(), got);
+  ReleaseAllReserved(db, conn.id());
+  BackOutUnitOfWork(db, conn.id());
+  tx.Commit();
+  ForgetHandedOut(conn);
+  ForgetReservations(conn);
+}
+
+void Commit(Connection& conn, bool release) {
+  Database& db = *conn.db;
+  db.SetDurable(conn.uow_persistent);
+  WriteTransaction tx(db);
+  for (const HandedOutRecord& got : conn.handed_out) DeleteGot(db, conn.id(), got);
+  if (release) ReleaseAllReserved(db, conn.id());
+  CommitUnitOfWork(db, conn.id());
+  tx.Commit();
+  ForgetHandedOut(conn);
+  if (release) ForgetReservations(conn);
+}
+
+std::int64_t PendingGets(const Connection& conn, std::int64_t qid) {
+  return std::count_if(conn.handed_out.begin(), conn.handed_out.end(),
+                       [&](const HandedOutRecord& got) { return got.qid == qid; });
+}
+
+}  // namespace qmlite
