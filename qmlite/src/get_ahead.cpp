@@ -2,6 +2,7 @@
 #include "get_ahead.h"
 
 #include <algorithm>
+#include <map>
 
 namespace qmlite {
 
@@ -68,7 +69,11 @@ void Commit(Connection& conn, bool release) {
   Database& db = *conn.db;
   db.SetDurable(conn.uow_persistent);
   WriteTransaction tx(db);
-  for (const HandedOutRecord& got : conn.handed_out) DeleteGot(db, conn.id(), got);
+  std::map<std::int64_t, std::int64_t> deleted;  // per queue
+  for (const HandedOutRecord& got : conn.handed_out) {
+    if (DeleteGot(db, conn.id(), got)) ++deleted[got.qid];
+  }
+  for (const auto& [qid, count] : deleted) LowerDepth(db, qid, count);
   if (release) ReleaseAllReserved(db, conn.id());
   CommitUnitOfWork(db, conn.id());
   tx.Commit();

@@ -146,6 +146,7 @@ std::vector<Candidate> ReserveMessages(Database& db, std::int64_t qid, const std
                                        int max_count, std::int64_t max_bytes,
                                        std::int64_t inline_body_limit) {
   std::vector<Candidate> taken;
+  taken.reserve(static_cast<std::size_t>(max_count));
   {
     Statement st(db,
                  "SELECT seq, md, length(body), backout, CASE WHEN length(body) <= ?3 THEN body END"
@@ -180,29 +181,24 @@ std::vector<Candidate> ReserveMessages(Database& db, std::int64_t qid, const std
   " seq=?1 AND state=0 AND backout=?3"                                                 \
   " AND EXISTS (SELECT 1 FROM reservations r WHERE r.seq=?1 AND r.uow=?2)"
 
-namespace {
-
-// Ends the reservation of handed-out message `got` with `sql` (on QMLITE_HANDED_OUT's
-// parameters); when it applied, the message leaves its queue's depth.
-void EndHandedOut(Database& db, const char* sql, const std::string& uow,
-                  const HandedOutRecord& got) {
-  Statement end(db, sql);
-  end.Bind(1, got.seq).Bind(2, uow).Bind(3, got.backout).Run();
-  if (db.Changes() > 0) {
-    Statement depth(db, "UPDATE queues SET depth=depth-1 WHERE id=?");
-    depth.Bind(1, got.qid).Run();
-  }
+void MarkGot(Database& db, const std::string& uow, const HandedOutRecord& got) {
+  Statement mark(db, "UPDATE messages SET state=1, uow=?2 WHERE" QMLITE_HANDED_OUT);
+  mark.Bind(1, got.seq).Bind(2, uow).Bind(3, got.backout).Run();
+  if (db.Changes() > 0) LowerDepth(db, got.qid, 1);
   ReleaseReserved(db, uow, got.seq);
 }
 
-}  // namespace
-
-void MarkGot(Database& db, const std::string& uow, const HandedOutRecord& got) {
-  EndHandedOut(db, "UPDATE messages SET state=1, uow=?2 WHERE" QMLITE_HANDED_OUT, uow, got);
+bool DeleteGot(Database& db, const std::string& uow, const HandedOutRecord& got) {
+  Statement remove(db, "DELETE FROM messages WHERE" QMLITE_HANDED_OUT);
+  remove.Bind(1, got.seq).Bind(2, uow).Bind(3, got.backout).Run();
+  const bool deleted = db.Changes() > 0;
+  ReleaseReserved(db, uow, got.seq);
+  return deleted;
 }
 
-void DeleteGot(Database& db, const std::string& uow, const HandedOutRecord& got) {
-  EndHandedOut(db, "DELETE FROM messages WHERE" QMLITE_HANDED_OUT, uow, got);
+void LowerDepth(Database& db, std::int64_t qid, std::int64_t count) {
+  Statement depth(db, "UPDATE queues SET depth=depth-? WHERE id=?");
+  depth.Bind(1, count).Bind(2, qid).Run();
 }
 
 #undef QMLITE_HANDED_OUT

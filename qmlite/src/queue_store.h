@@ -74,8 +74,10 @@ struct HandedOutRecord {
 // Turns `uow`'s reservation of a handed-out message into a get held by `uow`: the
 // message leaves the queue's depth. Call inside a WriteTransaction.
 void MarkGot(Database& db, const std::string& uow, const HandedOutRecord& got);
-// The same at commit: the message is deleted.
-void DeleteGot(Database& db, const std::string& uow, const HandedOutRecord& got);
+// The same at commit: the message is deleted, and true returned; the caller lowers the
+// depth (LowerDepth), once per queue for a whole commit.
+bool DeleteGot(Database& db, const std::string& uow, const HandedOutRecord& got);
+void LowerDepth(Database& db, std::int64_t qid, std::int64_t count);
 
 // Makes reserved messages available again, untouched: one, or all of `uow`'s.
 // Call inside a WriteTransaction.
