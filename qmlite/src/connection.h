@@ -34,6 +34,7 @@ struct ObjectHandle {
   std::optional<MQMD> saved_context;  // last non-browse get, with MQOO_SAVE_ALL_CONTEXT
   std::int64_t browse_cursor = -1;    // sequence of the message last browsed
   std::deque<Candidate> reserved;     // taken ahead of this handle's gets, oldest first
+  bool takes_ahead = false;           // its gets have taken messages ahead
 };
 
 

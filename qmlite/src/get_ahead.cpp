@@ -6,16 +6,35 @@
 
 namespace qmlite {
 
+namespace {
+
+// Reserves what `obj`'s run lacks of a full one, inside the caller's transaction; the
+// caller appends the result to the run once that transaction has committed.
+std::vector<Candidate> TopUp(Connection& conn, const ObjectHandle& obj) {
+  std::int64_t bytes = 0;
+  for (const Candidate& c : obj.reserved) bytes += c.length;
+  const int count = kReserveCount - static_cast<int>(obj.reserved.size());
+  if (count <= 0 || bytes >= kReserveBytes) return {};
+  return ReserveMessages(*conn.db, obj.qid, conn.id(), count, kReserveBytes - bytes,
+                         kReserveInlineBody);
+}
+
+void Append(ObjectHandle& obj, std::vector<Candidate>& taken) {
+  for (Candidate& c : taken) obj.reserved.push_back(std::move(c));
+}
+
+}  // namespace
+
 void ReserveAhead(Connection& conn, ObjectHandle& obj) {
   Database& db = *conn.db;
   // A reservation need not reach the disk: one lost in a crash was never used, and a
   // dead connection's reservations are released by the sweep.
   db.SetDurable(false);
   WriteTransaction tx(db);
-  std::vector<Candidate> taken =
-      ReserveMessages(db, obj.qid, conn.id(), kReserveCount, kReserveBytes, kReserveInlineBody);
+  std::vector<Candidate> taken = TopUp(conn, obj);
   tx.Commit();
-  for (Candidate& c : taken) obj.reserved.push_back(std::move(c));
+  Append(obj, taken);
+  obj.takes_ahead = true;
 }
 
 void HandOutReserved(Connection& conn, ObjectHandle& obj) {
@@ -76,9 +95,21 @@ void Commit(Connection& conn, bool release) {
   for (const auto& [qid, count] : deleted) LowerDepth(db, qid, count);
   if (release) ReleaseAllReserved(db, conn.id());
   CommitUnitOfWork(db, conn.id());
+  // Runs that are half used up are refilled in the same transaction, which spares the
+  // next gets a transaction of their own.
+  std::vector<std::pair<ObjectHandle*, std::vector<Candidate>>> refills;
+  if (!release) {
+    for (auto& entry : conn.objects) {
+      ObjectHandle& obj = entry.second;
+      if (!obj.takes_ahead || obj.reserved.size() > kReserveCount / 2) continue;
+      auto queue = LoadQueue(db, obj.qid);
+      if (queue && queue->attrs.get_enabled) refills.emplace_back(&obj, TopUp(conn, obj));
+    }
+  }
   tx.Commit();
   ForgetHandedOut(conn);
   if (release) ForgetReservations(conn);
+  for (auto& [obj, taken] : refills) Append(*obj, taken);
 }
 
 std::int64_t PendingGets(const Connection& conn, std::int64_t qid) {

@@ -36,7 +36,7 @@ void BackOut(Connection& conn);
 // Commits the connection's unit of work, waiting for the disk only when it holds a
 // persistent message: as with IBM MQ, non-persistent messages need no log force. A
 // commit lost in a crash brings its gets back, never loses a message. With `release`,
-// every handle's reservation is given back as well.
+// every handle's reservation is given back as well; without, half-used runs are refilled.
 void Commit(Connection& conn, bool release);
 
 // Gets on `qid` handed out by this connection that the store still counts in the depth.

@@ -57,11 +57,10 @@ CREATE INDEX IF NOT EXISTS messages_by_uow ON messages(uow, state) WHERE uow IS 
 
 // Messages a connection's unit of work has taken ahead of its gets. They stay available
 // in `messages` (so a reservation writes a small row, not the message) and are hidden
-// from every other get. Made on every open, so stores made before it gain it.
-constexpr const char* kReservationSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS reservations(seq INTEGER PRIMARY KEY, uow TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS reservations_by_uow ON reservations(uow);
-)SQL";
+// from every other get. The table holds a few runs at most, so it needs no index on
+// `uow`. Made on every open, so stores made before it gain it.
+constexpr const char* kReservationSchema =
+    "CREATE TABLE IF NOT EXISTS reservations(seq INTEGER PRIMARY KEY, uow TEXT NOT NULL)";
 
 constexpr int kBusyTimeoutMs = 30000;
 
