@@ -93,6 +93,11 @@ Database::Database(const std::string& path, bool create) {
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=OFF");
     Exec("PRAGMA cache_size=-16384");
+    // Debian's SQLite zeroes every deleted row and writes every freed page back; FAST
+    // zeroes deleted rows on pages that are written anyway, so a commit that deletes a
+    // batch of messages writes about a fifth fewer bytes. What is left of a consumed
+    // message on a free page is overwritten when the page is reused by later puts.
+    Exec("PRAGMA secure_delete=FAST");
     // Statement journals (kept while a many-row change runs in a transaction) stay in
     // memory rather than in temporary files.
     Exec("PRAGMA temp_store=MEMORY");
