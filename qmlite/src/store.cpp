@@ -92,7 +92,9 @@ Database::Database(const std::string& path, bool create) {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=OFF");
-    Exec("PRAGMA cache_size=-16384");
+    // A small page cache: messages pass through once, so a larger one only costs fresh
+    // memory for pages that are never read again.
+    Exec("PRAGMA cache_size=-2048");
     // Debian's SQLite zeroes every deleted row and writes every freed page back; FAST
     // zeroes deleted rows on pages that are written anyway, so a commit that deletes a
     // batch of messages writes about a fifth fewer bytes. What is left of a consumed
