@@ -315,11 +315,7 @@ std::vector<StoredMessage> Admin::Browse(const std::string& queue) {
                  " ORDER BY seq");
     st.Bind(1, id);
     while (st.Step()) {
-      StoredMessage m{{MQMD_DEFAULT}, st.Blob(1)};
-      std::string md = st.Blob(0);
-      std::memcpy(&m.md, md.data(), md.size() < sizeof m.md ? md.size() : sizeof m.md);
-      m.md.BackoutCount = static_cast<MQLONG>(st.Int(2));
-      out.push_back(std::move(m));
+      out.push_back(StoredMessage{ReadDescriptor(st, 0, 2), st.Blob(1)});
     }
     return out;
   });

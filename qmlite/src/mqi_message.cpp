@@ -66,10 +66,8 @@ std::optional<Candidate> FindCandidate(Database& db, std::int64_t qid, const Get
   if (!st.Step()) return std::nullopt;
   Candidate c;
   c.seq = st.Int(0);
-  std::string md = st.Blob(1);
-  std::memcpy(&c.md, md.data(), md.size() < sizeof c.md ? md.size() : sizeof c.md);
+  c.md = ReadDescriptor(st, 1, 3);
   c.length = st.Int(2);
-  c.md.BackoutCount = static_cast<MQLONG>(st.Int(3));
   return c;
 }
 

@@ -82,6 +82,14 @@ std::string RandomHex(int bytes) {
   return out;
 }
 
+MQMD ReadDescriptor(Statement& st, int md_column, int backout_column) {
+  MQMD md = {MQMD_DEFAULT};
+  const std::string stored = st.Blob(md_column);
+  std::memcpy(&md, stored.data(), stored.size() < sizeof md ? stored.size() : sizeof md);
+  md.BackoutCount = static_cast<MQLONG>(st.Int(backout_column));
+  return md;
+}
+
 std::optional<QueueRow> LoadQueue(Database& db, const std::string& name) {
   std::string sql = std::string("SELECT ") + kQueueColumns + " FROM queues WHERE name=?";
   Statement st(db, sql.c_str());
@@ -160,9 +168,7 @@ std::vector<Candidate> ReserveMessages(Database& db, std::int64_t qid, const std
       if (!taken.empty() && bytes + c.length > max_bytes) break;
       bytes += c.length;
       c.seq = st.Int(0);
-      std::string md = st.Blob(1);
-      std::memcpy(&c.md, md.data(), md.size() < sizeof c.md ? md.size() : sizeof c.md);
-      c.md.BackoutCount = static_cast<MQLONG>(st.Int(3));
+      c.md = ReadDescriptor(st, 1, 3);
       if (!st.IsNull(4)) c.body = st.Blob(4);
       taken.push_back(std::move(c));
     }

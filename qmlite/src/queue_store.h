@@ -42,6 +42,10 @@ struct Candidate {
   std::optional<std::string> body;  // the stored body, once loaded
 };
 
+// The descriptor stored in column `md_column` of the current row, with the backout
+// count of `backout_column` (the count is kept apart, as backing out raises it).
+MQMD ReadDescriptor(Statement& st, int md_column, int backout_column);
+
 std::optional<QueueRow> LoadQueue(Database& db, const std::string& name);
 std::optional<QueueRow> LoadQueue(Database& db, std::int64_t id);
 std::optional<ProcessAttributes> LoadProcess(Database& db, const std::string& name);
