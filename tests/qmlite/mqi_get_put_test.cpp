@@ -115,12 +115,9 @@ TEST_F(GetPutTest, WaitingGetReturnsAMessagePutByAnotherProcessPromptly) {
     char byte;
     if (read(ready[0], &byte, 1) != 1) _exit(3);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQHCONN h = ChildConnect();
     MQLONG cc, rc;
-    char qm[] = "QM1";
-    MQCONN(qm, &h, &cc, &rc);
-    MQOD od = {MQOD_DEFAULT};
-    std::strcpy(od.ObjectName, "Q1");
+    MQOD od = Descriptor("Q1");
     MQMD md = {MQMD_DEFAULT};
     MQPMO pmo = {MQPMO_DEFAULT};
     char body[] = "late";
@@ -235,8 +232,7 @@ TEST_F(GetPutTest, QueueAttributesLimitPutsAndGets) {
   }
   EXPECT_MQ(Put(hconn_, out_, "4"), MQCC_FAILED, MQRC_PUT_INHIBITED);
   EXPECT_MQ(Get(hconn_, in_).result, MQCC_FAILED, MQRC_GET_INHIBITED);
-  MQOD od = {MQOD_DEFAULT};
-  std::strcpy(od.ObjectName, "Q1");
+  MQOD od = Descriptor("Q1");
   MQMD md = {MQMD_DEFAULT};
   MQPMO pmo = {MQPMO_DEFAULT};
   MQLONG cc, rc;
@@ -254,8 +250,7 @@ TEST_F(GetPutTest, PutFillsContextAndPassAllContextCopiesTheLastGotMessage) {
   EXPECT_EQ(std::string(original.PutDate, 2), "20");
 
   MQHOBJ plain = Open(hconn_, "Q1", MQOO_INPUT_AS_Q_DEF);
-  MQOD od = {MQOD_DEFAULT};
-  std::strcpy(od.ObjectName, "Q2");
+  MQOD od = Descriptor("Q2");
   MQMD md = {MQMD_DEFAULT};
   MQPMO pmo = {MQPMO_DEFAULT};
   pmo.Options = MQPMO_PASS_ALL_CONTEXT;

@@ -43,13 +43,10 @@ TEST_F(ProcessTest, ConcurrentGettersNeverReceiveTheSameMessage) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(fds[0]);
-      MQHCONN h = MQHC_UNUSABLE_HCONN;
+      MQHCONN h = ChildConnect();
+      if (h == MQHC_UNUSABLE_HCONN) _exit(10);
       MQLONG cc, rc;
-      char qm[] = "QM1";
-      MQCONN(qm, &h, &cc, &rc);
-      if (cc != MQCC_OK) _exit(10);
-      MQOD od = {MQOD_DEFAULT};
-      std::strcpy(od.ObjectName, "Q1");
+      MQOD od = Descriptor("Q1");
       MQHOBJ q;
       MQOPEN(h, &od, MQOO_INPUT_SHARED, &q, &cc, &rc);
       if (cc != MQCC_OK) _exit(11);
@@ -131,12 +128,9 @@ TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      MQHCONN h = MQHC_UNUSABLE_HCONN;
+      MQHCONN h = ChildConnect();
       MQLONG cc, rc;
-      char qm[] = "QM1";
-      MQCONN(qm, &h, &cc, &rc);
-      MQOD od = {MQOD_DEFAULT};
-      std::strcpy(od.ObjectName, "Q1");
+      MQOD od = Descriptor("Q1");
       MQHOBJ q;
       MQOPEN(h, &od, MQOO_INPUT_SHARED | MQOO_OUTPUT | c.extra_open_options, &q, &cc, &rc);
       for (int i = 0; i < 2; ++i) {
@@ -198,12 +192,9 @@ TEST_F(ProcessTest, CommittedWorkSurvivesAProcessCrash) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQHCONN h = ChildConnect();
     MQLONG cc, rc;
-    char qm[] = "QM1";
-    MQCONN(qm, &h, &cc, &rc);
-    MQOD od = {MQOD_DEFAULT};
-    std::strcpy(od.ObjectName, "Q1");
+    MQOD od = Descriptor("Q1");
     MQMD md = {MQMD_DEFAULT};
     MQPMO pmo = {MQPMO_DEFAULT};
     pmo.Options = MQPMO_SYNCPOINT;

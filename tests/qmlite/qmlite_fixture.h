@@ -73,9 +73,24 @@ class QmliteTest : public ::testing::Test {
     return hconn;
   }
 
-  MQHOBJ Open(MQHCONN hconn, const std::string& queue, MQLONG options, Result* result = nullptr) {
+  static MQOD Descriptor(const std::string& queue) {
     MQOD od = {MQOD_DEFAULT};
     std::memcpy(od.ObjectName, queue.data(), std::min(queue.size(), sizeof od.ObjectName));
+    return od;
+  }
+
+  // For a forked child, which must not use its parent's connections: one of its own to
+  // QM1 (MQHC_UNUSABLE_HCONN when that fails).
+  static MQHCONN ChildConnect() {
+    MQHCONN hconn = MQHC_UNUSABLE_HCONN;
+    MQLONG cc, rc;
+    char name[] = "QM1";
+    MQCONN(name, &hconn, &cc, &rc);
+    return hconn;
+  }
+
+  MQHOBJ Open(MQHCONN hconn, const std::string& queue, MQLONG options, Result* result = nullptr) {
+    MQOD od = Descriptor(queue);
     MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
     Result r;
     MQOPEN(hconn, &od, options, &hobj, &r.cc, &r.rc);
