@@ -1,7 +1,7 @@
 // libFuzzer target for the option parser: the input, cut at NUL bytes, is the argument
 // list. Parsing must end in one of its three statuses without crashing; an error has a
 // message, a taken -P value is found where its span says, and every value a -w, -c or -C
-// took writes back as the same integer.
+// took writes back as the same number.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +32,12 @@ std::vector<std::string> Words(const std::uint8_t* data, std::size_t size) {
   return words;
 }
 
+// A number's text reads back as the same number, saturated value included.
+bool ReadsBack(const vantrel::WholeNumber& number) {
+  const std::optional<vantrel::WholeNumber> again = vantrel::ParseInteger(number.Text());
+  return again && again->value == number.value && again->beyond == number.beyond;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Fail("password span does not hold the password", words[last.word]);
         }
       }
-      for (const std::int64_t value : {o.wait, o.cmitmsgs, o.cmitbytes}) {
-        const std::optional<std::int64_t> again = vantrel::ParseInteger(std::to_string(value));
-        if (!again || *again != value) Fail("integer does not read back", std::to_string(value));
+      for (const vantrel::WholeNumber* number : {&o.wait, &o.cmitmsgs, &o.cmitbytes}) {
+        if (!ReadsBack(*number)) Fail("integer does not read back", number->Text());
       }
       break;
     }
@@ -70,18 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (span.word >= words.size()) Fail("password span past the last word", "");
   }
 
-  // The helpers on their own: the integer syntax and the quoting of error values.
+  // The integer syntax on its own.
   for (const std::string& word : words) {
-    const std::optional<std::int64_t> number = vantrel::ParseInteger(word);
-    if (number) {
-      const std::optional<std::int64_t> again = vantrel::ParseInteger(std::to_string(*number));
-      if (!again || *again != *number) Fail("ParseInteger round trip", word);
-    }
-    const std::string quoted = vantrel::QuoteValue(word);
-    if (quoted.size() < 2 || quoted.front() != quoted.back() ||
-        (quoted.front() != '\'' && quoted.front() != '"')) {
-      Fail("QuoteValue without quotes", quoted);
-    }
+    const std::optional<vantrel::WholeNumber> number = vantrel::ParseInteger(word);
+    if (number && !ReadsBack(*number)) Fail("ParseInteger round trip", word);
   }
   return 0;
 }

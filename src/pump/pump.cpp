@@ -25,8 +25,8 @@ constexpr MQLONG kGetOptions =
     MQGMO_WAIT | MQGMO_CONVERT | MQGMO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING;
 
 bool LimitReached(const RunOptions& options, const CommitCounts& counts) {
-  return (options.cmitmsgs != 0 && counts.CmitMsgs >= options.cmitmsgs) ||
-         (options.cmitbytes != 0 && counts.CmitBytes >= options.cmitbytes);
+  return (options.cmitmsgs.value != 0 && counts.CmitMsgs >= options.cmitmsgs.value) ||
+         (options.cmitbytes.value != 0 && counts.CmitBytes >= options.cmitbytes.value);
 }
 
 // One pass of the loop. Returns false when the run is finished.
@@ -85,16 +85,16 @@ bool Pass(const RunOptions& options, MQGMO& gmo, CommitCounts& counts) {
 
 }  // namespace
 
-MQLONG WaitIntervalFor(std::int64_t wait) {
+MQLONG WaitIntervalFor(const WholeNumber& wait) {
   constexpr std::int64_t kMax = std::numeric_limits<MQLONG>::max() / 1000;
   constexpr std::int64_t kMin = std::numeric_limits<MQLONG>::min() / 1000;
-  if (wait > kMax || wait < kMin) {
-    throw std::range_error("GetWaitSecs " + std::to_string(wait) +
+  if (wait.value > kMax || wait.value < kMin) {
+    throw std::range_error("GetWaitSecs " + wait.Text() +
                            " is out of range: the wait interval in milliseconds must fit "
                            "a 32-bit signed integer (" + std::to_string(kMin) + " to " +
                            std::to_string(kMax) + " seconds)");
   }
-  return static_cast<MQLONG>(wait * 1000);
+  return static_cast<MQLONG>(wait.value * 1000);
 }
 
 [[noreturn]] void RunPump(const RunOptions& options) {
@@ -105,8 +105,8 @@ MQLONG WaitIntervalFor(std::int64_t wait) {
     MQGMO gmo = {MQGMO_DEFAULT};
     gmo.Options = kGetOptions;
     gmo.WaitInterval = WaitIntervalFor(options.wait);
-    LogInfo("Getting from queue '" + state.QName + "' (using " + std::to_string(options.wait) +
-            " second wait interval)");
+    LogInfo("Getting from queue '" + state.QName + "' (using " +
+            std::to_string(options.wait.value) + " second wait interval)");
     while (Pass(options, gmo, counts)) {
     }
   } catch (const std::exception& e) {

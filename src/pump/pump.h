@@ -17,7 +17,8 @@ namespace vantrel {
 [[noreturn]] void RunPump(const RunOptions& options);
 
 // The get's WaitInterval for `wait` seconds: wait times 1000, negative values included.
-// Throws std::range_error when the product does not fit the 32-bit field.
-MQLONG WaitIntervalFor(std::int64_t wait);
+// Throws std::range_error, naming the value as given, when the product does not fit the
+// 32-bit field.
+MQLONG WaitIntervalFor(const WholeNumber& wait);
 
 }  // namespace vantrel

@@ -6,8 +6,6 @@
 // at the end, after every other error.
 #include "startup/options.h"
 
-#include <cctype>
-#include <cstdio>
 #include <limits>
 
 namespace vantrel {
@@ -65,6 +63,10 @@ const OptionSpec* FindOption(const std::string& option_string) {
 
 bool TakesValue(const OptionSpec& entry) { return entry.value_name != nullptr; }
 
+// A value as an error message shows it: between single quotes, every character as given,
+// so the user sees exactly what the parser was handed.
+std::string Quoted(const std::string& value) { return "'" + value + "'"; }
+
 // How an error message names an option: all its option strings joined by '/'.
 std::string OptionName(const OptionSpec& entry) {
   if (entry.kind == OptionKind::kHelp) return std::string("-h/") + kLongHelp;
@@ -114,7 +116,9 @@ OptionWord WithValue(const OptionSpec* entry, const std::string& option_string, 
 std::optional<OptionWord> ClassifyWord(const std::string& word) {
   if (word.empty() || word[0] != '-') return std::nullopt;
   if (const OptionSpec* entry = FindOption(word)) return Bare(entry, word);
-  if (word.size() == 1) return std::nullopt;  // "-" alone is a plain word
+  // A lone "-" begins with a hyphen, is no negative number and holds no blank: an option
+  // word, and one the table does not have.
+  if (word.size() == 1) return Bare(nullptr, word);
   std::size_t equals = word.find('=');
   if (equals != std::string::npos) {
     std::string head = word.substr(0, equals);
@@ -307,7 +311,7 @@ class Parser {
   }
 
   static std::string IgnoredValue(const OptionSpec& entry, const std::string& value) {
-    return "argument " + OptionName(entry) + ": ignored explicit argument " + QuoteValue(value);
+    return "argument " + OptionName(entry) + ": ignored explicit argument " + Quoted(value);
   }
 
   void Take(const PendingAction& action) {
@@ -326,10 +330,10 @@ class Parser {
         if (entry.letter == kPasswordLetter) password_spans_.push_back(action.span);
         break;
       case OptionKind::kInteger: {
-        std::optional<std::int64_t> number = ParseInteger(*action.value);
+        std::optional<WholeNumber> number = ParseInteger(*action.value);
         if (!number) {
           throw ParseFailure{"argument " + OptionName(entry) +
-                             ": invalid int value: " + QuoteValue(*action.value)};
+                             ": invalid int value: " + Quoted(*action.value)};
         }
         options_.*entry.integer = *number;
         break;
@@ -350,7 +354,7 @@ class Parser {
 
 ParseResult ParseOptions(const std::vector<std::string>& words) { return Parser(words).Run(); }
 
-std::optional<std::int64_t> ParseInteger(const std::string& text) {
+std::optional<WholeNumber> ParseInteger(const std::string& text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && IsPythonSpace(static_cast<unsigned char>(text[begin]))) ++begin;
@@ -361,9 +365,7 @@ std::optional<std::int64_t> ParseInteger(const std::string& text) {
     ++begin;
   }
   if (begin == end || !IsDigit(text[begin]) || !IsDigit(text[end - 1])) return std::nullopt;
-  // Accumulated as a negative number so that the most negative 64-bit value fits.
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  std::int64_t value = 0;
+  std::string digits;  // without underscores and leading zeros
   for (std::size_t i = begin; i < end; ++i) {
     char c = text[i];
     if (c == '_') {
@@ -371,41 +373,24 @@ std::optional<std::int64_t> ParseInteger(const std::string& text) {
       continue;
     }
     if (!IsDigit(c)) return std::nullopt;
+    if (c != '0' || !digits.empty()) digits += c;
+  }
+  // Accumulated as a negative number so that the most negative 64-bit value fits.
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::int64_t value = 0;
+  bool fits = true;
+  for (char c : digits) {
     int digit = c - '0';
-    if (value < (kMin + digit) / 10) return std::nullopt;
+    if (value < (kMin + digit) / 10) {
+      fits = false;
+      break;
+    }
     value = value * 10 - digit;
   }
-  if (negative) return value;
-  if (value == kMin) return std::nullopt;
-  return -value;
-}
-
-std::string QuoteValue(const std::string& text) {
-  bool has_single = text.find('\'') != std::string::npos;
-  bool has_double = text.find('"') != std::string::npos;
-  char quote = has_single && !has_double ? '"' : '\'';
-  std::string out(1, quote);
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (ch == quote || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (ch == '\t') {
-      out += "\\t";
-    } else if (ch == '\n') {
-      out += "\\n";
-    } else if (ch == '\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += ch;
-    }
-  }
-  out += quote;
-  return out;
+  if (!negative && value == kMin) fits = false;
+  if (fits) return WholeNumber(negative ? value : -value);
+  return WholeNumber(negative ? kMin : kMax, (negative ? "-" : "") + digits);
 }
 
 std::string ProgramName(const char* argv0) {

@@ -1,7 +1,9 @@
-// The option table and the command-line parser it drives. The parser follows the rules of
-// Python's argparse for this table (attached, '=' and grouped values, values beginning with
-// a hyphen, '--', last occurrence wins, --help prefixes, one hidden positional word), and
-// reports the same error messages.
+// The option table and the command-line parser it drives. The parser keeps the familiar
+// rules of Python's argparse for this table (attached, '=' and grouped values, values
+// beginning with a hyphen, '--', last occurrence wins, --help prefixes, one hidden
+// positional word) and its error messages, with three rules of the program's own: a lone
+// "-" is an option word, a value in a message is shown exactly as given, and an integer
+// may have any number of digits.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +26,7 @@ struct OptionSpec {
   const char* help;
   std::optional<std::string> RunOptions::*text = nullptr;  // kText
   bool RunOptions::*flag = nullptr;                        // kFlag
-  std::int64_t RunOptions::*integer = nullptr;             // kInteger
+  WholeNumber RunOptions::*integer = nullptr;              // kInteger
 };
 
 // The help option first, then the table's options in their documented order.
@@ -53,13 +55,9 @@ ParseResult ParseOptions(const std::vector<std::string>& words);
 
 // The integer syntax of -w, -c and -C (that of Python's int()): optional white space, an
 // optional sign, decimal digits with single underscores between them, optional white
-// space. nullopt when the text does not follow it or the value does not fit in 64 bits.
-std::optional<std::int64_t> ParseInteger(const std::string& text);
-
-// A value as Python's repr() shows a string in an error message: single quotes (double
-// quotes when the text holds a single quote and no double quote), backslash escapes for
-// control characters, the backslash and the quote.
-std::string QuoteValue(const std::string& text);
+// space. Any number of digits: a value beyond 64 bits comes back saturated, with its
+// digits (see WholeNumber). nullopt only when the text does not follow the syntax.
+std::optional<WholeNumber> ParseInteger(const std::string& text);
 
 // The invocation name: the last component of argument zero ("vantrel" when it is empty).
 std::string ProgramName(const char* argv0);

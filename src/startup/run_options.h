@@ -5,10 +5,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "startup/log.h"
 
 namespace vantrel {
+
+// The value of -w, -c or -C. Start-up tests no range, so a value may not fit in 64 bits:
+// `value` is then the nearest 64-bit value, which keeps every comparison with a count
+// right (a limit beyond the range is never reached, one below it always), and `beyond`
+// holds the number's own digits for a message that must show it.
+struct WholeNumber {
+  // A number that fits in 64 bits is its value alone, so one converts implicitly.
+  WholeNumber(std::int64_t fits = 0) : value(fits) {}
+  WholeNumber(std::int64_t saturated, std::string digits)
+      : value(saturated), beyond(std::move(digits)) {}
+
+  // The number in decimal, as a message shows it.
+  std::string Text() const { return beyond.empty() ? std::to_string(value) : beyond; }
+
+  std::int64_t value;
+  std::string beyond;  // canonical decimal digits, with '-' when negative; empty if it fits
+};
 
 struct RunOptions {
   std::optional<std::string> tmc;       // hidden first positional word: the trigger message
@@ -21,9 +39,9 @@ struct RunOptions {
   std::optional<std::string> password;  // -P Password
   LogLevel loglevel = LogLevel::kWarning;  // -v gives kInfo
   bool printmsg = false;                // -p
-  std::int64_t wait = 300;              // -w GetWaitSecs
-  std::int64_t cmitmsgs = 0;            // -c CmitMsgs
-  std::int64_t cmitbytes = 0;           // -C CmitBytes
+  WholeNumber wait = 300;               // -w GetWaitSecs
+  WholeNumber cmitmsgs;                 // -c CmitMsgs
+  WholeNumber cmitbytes;                // -C CmitBytes
 };
 
 }  // namespace vantrel

@@ -89,7 +89,7 @@ StartUpResult StartUp(int argc, char** argv) {
   RunOptions& options = result.options;
 
   // Step 3: commit limits.
-  if (options.cmitmsgs == 0 && options.cmitbytes == 0) {
+  if (options.cmitmsgs.value == 0 && options.cmitbytes.value == 0) {
     options.cmitmsgs = kDefaultCmitMsgs;
     options.cmitbytes = kDefaultCmitBytes;
   }

@@ -30,9 +30,9 @@ constexpr int kFallbackColumns = 80;
 int ColumnsFromEnvironment() {
   const char* value = std::getenv("COLUMNS");
   if (value == nullptr) return 0;
-  std::optional<std::int64_t> columns = ParseInteger(value);
-  if (!columns || *columns <= 0 || *columns > 100000) return 0;
-  return static_cast<int>(*columns);
+  std::optional<WholeNumber> columns = ParseInteger(value);
+  if (!columns || columns->value <= 0 || columns->value > 100000) return 0;
+  return static_cast<int>(columns->value);
 }
 
 // Reads one line from standard input, the line end removed.

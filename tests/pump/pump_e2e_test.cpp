@@ -78,6 +78,16 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
           .Log(Lines({Start(0),
                       Delivered(200000), {Commit(1, 200000)}, Delivered(200000),
                       {Commit(1, 200000), kNoMore}, TidyUpLines()})),
+      Scenario("-c beyond 64 bits is never reached")
+          .Messages({kBody, kBody, kBody})
+          .Run(Args({"-w", "0", "-c", "99999999999999999999"}))
+          .Log(Lines({Start(0), Delivered(7), Delivered(7), Delivered(7),
+                      {Commit(3, 21), kNoMore}, TidyUpLines()})),
+      Scenario("-c below -2^63 is always reached")
+          .Messages({kBody, kBody})
+          .Run(Args({"-w", "0", "-c", "-99999999999999999999"}))
+          .Log(Lines({Start(0), Delivered(7), {Commit(1, 7)}, Delivered(7),
+                      {Commit(1, 7), kNoMore}, TidyUpLines()})),
       Scenario("-C 100 with 60-byte messages commits after the second")
           .Messages({BodyOf(60), BodyOf(60), BodyOf(60)})
           .Run(Args({"-w", "0", "-C", "100"}))
@@ -135,6 +145,9 @@ TEST(PumpE2E, FailuresBackOutTheOpenBatch) {
   const std::string tooLong =
       "GetWaitSecs 2147484 is out of range: the wait interval in milliseconds must fit a "
       "32-bit signed integer (-2147483 to 2147483 seconds)";
+  const std::string beyond64Bits =
+      "GetWaitSecs 99999999999999999999999 is out of range: the wait interval in "
+      "milliseconds must fit a 32-bit signed integer (-2147483 to 2147483 seconds)";
   const std::string missingBoq = "ALTER QLOCAL(IN) BOQNAME(NOPE) BOTHRESH(1) TRIGGER";
   const std::vector<Scenario> scenarios = {
       Scenario("GET(DISABLED)")
@@ -179,6 +192,15 @@ TEST(PumpE2E, FailuresBackOutTheOpenBatch) {
           .Ends(1, tooLong)
           .Log(Lines({{"Connecting to queue manager 'QM1'", "Connected to queue manager 'QM1'",
                        "Opened queue 'IN'", "Input Queue IN has BOQNAME() BOTHRESH(0)", tooLong},
+                      TidyUpLines()}))
+          .Leaves(1, {0}),
+      Scenario("a wait beyond 64 bits is named as the whole number given")
+          .Messages({kBody})
+          .Run(Args({"-w", "99_999_999_999_999_999_999_999"}))
+          .Ends(1, beyond64Bits)
+          .Log(Lines({{"Connecting to queue manager 'QM1'", "Connected to queue manager 'QM1'",
+                       "Opened queue 'IN'", "Input Queue IN has BOQNAME() BOTHRESH(0)",
+                       beyond64Bits},
                       TidyUpLines()}))
           .Leaves(1, {0}),
       Scenario("poison message, the backout queue does not exist")

@@ -27,16 +27,29 @@ TEST(WaitIntervalTest, WaitTimesThousandWhileItFits) {
 }
 
 TEST(WaitIntervalTest, ProductsBeyondThe32BitFieldAreRefused) {
-  const std::int64_t waits[] = {2147484, -2147484, std::numeric_limits<std::int64_t>::max(),
-                                std::numeric_limits<std::int64_t>::min()};
-  for (std::int64_t wait : waits) {
-    SCOPED_TRACE(wait);
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    WholeNumber wait;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{2147484}, "2147484"},
+      {{-2147484}, "-2147484"},
+      {{kMax}, "9223372036854775807"},
+      {{kMin}, "-9223372036854775808"},
+      // A wait beyond 64 bits is named as given, not as its saturated value.
+      {{kMax, "99999999999999999999999"}, "99999999999999999999999"},
+      {{kMin, "-99999999999999999999999"}, "-99999999999999999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
     try {
-      WaitIntervalFor(wait);
+      WaitIntervalFor(c.wait);
       ADD_FAILURE() << "accepted";
     } catch (const std::range_error& e) {
       EXPECT_EQ(std::string(e.what()),
-                "GetWaitSecs " + std::to_string(wait) +
+                "GetWaitSecs " + c.shown +
                     " is out of range: the wait interval in milliseconds must fit a 32-bit "
                     "signed integer (-2147483 to 2147483 seconds)");
     }

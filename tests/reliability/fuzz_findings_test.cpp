@@ -34,11 +34,10 @@ TEST(FuzzFindings, OptionWordsRefused) {
       {{"-U"}, "argument -U: expected one argument"},
       // "-x" looks like an option, so -P is left without its value.
       {{"-Ux", "-P", "-x"}, "argument -P: expected one argument"},
+      {{"-u", "-"}, "argument -u: expected one argument"},  // a lone hyphen is no value
       {{"-w", "1__0"}, "argument -w: invalid int value: '1__0'"},
       {{"-w", "1_"}, "argument -w: invalid int value: '1_'"},
       {{"-w", "_1"}, "argument -w: invalid int value: '_1'"},
-      {{"-w", "9223372036854775808"}, "argument -w: invalid int value: '9223372036854775808'"},
-      {{"-c", "99999999999999999999"}, "argument -c: invalid int value: '99999999999999999999'"},
       {{"x", "y"}, "unrecognized arguments: y"},
       {{"-p", "--p"}, "unrecognized arguments: --p"},
   };
@@ -59,13 +58,15 @@ TEST(FuzzFindings, IntegerValuesTaken) {
   const std::vector<IntegerCase> cases = {
       {" 1_0 ", 10}, {"0_0", 0}, {"+0", 0}, {"\t7\n", 7}, {"-5", -5},
       {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+      // Beyond 64 bits: taken, saturated.
+      {"9223372036854775808", INT64_MAX}, {"99999999999999999999", INT64_MAX},
   };
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE("[" + c.text + "]");
     const ParseResult r = ParseOptions({"-w", c.text, "-c", c.text});
     ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
-    EXPECT_EQ(r.options.wait, c.value);
-    EXPECT_EQ(r.options.cmitmsgs, c.value);
+    EXPECT_EQ(r.options.wait.value, c.value);
+    EXPECT_EQ(r.options.cmitmsgs.value, c.value);
   }
 }
 
@@ -92,9 +93,6 @@ TEST(FuzzFindings, OddValuesTaken) {
   r = ParseOptions({"-my log"});
   ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
   EXPECT_EQ(r.options.qmname, std::optional<std::string>("y log"));
-  r = ParseOptions({"-u", "-"});
-  ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
-  EXPECT_EQ(r.options.url, std::optional<std::string>("-"));
   r = ParseOptions({"--", "-b"});
   ASSERT_EQ(r.status, ParseStatus::kOk) << r.error;
   EXPECT_FALSE(r.options.bulk);

@@ -31,9 +31,9 @@ std::string Summary(const RunOptions& o) {
   text("P", o.password);
   if (o.loglevel != LogLevel::kWarning) field("v", o.loglevel == LogLevel::kInfo ? "1" : "?");
   if (o.printmsg) field("p", "1");
-  if (o.wait != 300) field("w", std::to_string(o.wait));
-  if (o.cmitmsgs != 0) field("c", std::to_string(o.cmitmsgs));
-  if (o.cmitbytes != 0) field("C", std::to_string(o.cmitbytes));
+  if (o.wait.Text() != "300") field("w", o.wait.Text());
+  if (o.cmitmsgs.Text() != "0") field("c", o.cmitmsgs.Text());
+  if (o.cmitbytes.Text() != "0") field("C", o.cmitbytes.Text());
   return s;
 }
 
@@ -72,9 +72,9 @@ TEST(OptionsTest, DefaultsWithNoWords) {
   EXPECT_FALSE(o.tmc || o.logfile || o.qmname || o.queue || o.url || o.user || o.password);
   EXPECT_FALSE(o.bulk || o.printmsg);
   EXPECT_EQ(o.loglevel, LogLevel::kWarning);
-  EXPECT_EQ(o.wait, 300);
-  EXPECT_EQ(o.cmitmsgs, 0);
-  EXPECT_EQ(o.cmitbytes, 0);
+  EXPECT_EQ(o.wait.Text(), "300");
+  EXPECT_EQ(o.cmitmsgs.Text(), "0");
+  EXPECT_EQ(o.cmitbytes.Text(), "0");
 }
 
 TEST(OptionsTest, EveryOptionReachesItsField) {
@@ -96,13 +96,16 @@ TEST(OptionsTest, ValueForms) {
       {{"-l="}, "l="},                 // an empty joined value
       {{"-l", ""}, "l="},              // an empty separate value
       {{"-lv"}, "l=v"},                // attached value, not a group
-      {{"-l", "-"}, "l=-"},            // a lone hyphen is a plain word
+      {{"-l-"}, "l=-"},                // a lone hyphen only as an attached value
       {{"-bvp"}, "b=1 v=1 p=1"},       // grouped flags
       {{"-bw30"}, "b=1 w=30"},         // a value-taking option last in a group
       {{"-bw", "30"}, "b=1 w=30"},
       {{"-bw=30"}, "b=1 w=30"},
       {{"-vbl", "x"}, "l=x b=1 v=1"},
       {{"-bPsecret"}, "b=1 P=secret"},
+      // Integers of any size: start-up tests no range.
+      {{"-w", "99999999999999999999999", "-c", "-10000000000000000000"},
+       "w=99999999999999999999999 c=-10000000000000000000"},
   });
 }
 
@@ -122,6 +125,7 @@ TEST(OptionsTest, ValuesBeginningWithAHyphen) {
       {{"-my log"}, "m=y log"},           // not after an option: -m with a value
       {{"-la b"}, "l=a b"},
       {{"-l", "-x"}, "error: argument -l: expected one argument"},
+      {{"-l", "-"}, "error: argument -l: expected one argument"},  // a lone hyphen is no value
       {{"-l", "-1_0"}, "error: argument -l: expected one argument"},
       {{"-l", "--"}, "error: argument -l: expected one argument"},
       {{"-w", "--", "5"}, "error: argument -w: expected one argument"},
@@ -144,7 +148,7 @@ TEST(OptionsTest, SeparatorAndPositionalWords) {
       {{"TMC", "-v"}, "tmc=TMC v=1"},
       {{"-w", "5", "TMC", "-b"}, "tmc=TMC b=1 w=5"},
       {{""}, "tmc="},
-      {{"-"}, "tmc=-"},
+      {{"--", "-"}, "tmc=-"},
       {{"--", "-v"}, "tmc=-v"},
       {{"-b", "--", "-v"}, "tmc=-v b=1"},
       {{"--"}, ""},
@@ -169,6 +173,8 @@ TEST(OptionsTest, UnrecognizedWordsAreJoinedInOrder) {
       {{"--hx"}, "error: unrecognized arguments: --hx"},
       {{"---"}, "error: unrecognized arguments: ---"},
       {{"-1_0"}, "error: unrecognized arguments: -1_0"},
+      {{"-"}, "error: unrecognized arguments: -"},  // a lone hyphen is an unknown option
+      {{"-", "TMC"}, "error: unrecognized arguments: -"},
       {{"-Z", "-v", "-Y"}, "error: unrecognized arguments: -Z -Y"},
       // Any other error comes before the unrecognized words, wherever they stand.
       {{"-x", "-w", "z"}, "error: argument -w: invalid int value: 'z'"},
@@ -209,8 +215,10 @@ TEST(OptionsTest, ErrorMessages) {
       {{"-C", ""}, "error: argument -C: invalid int value: ''"},
       {{"-wv"}, "error: argument -w: invalid int value: 'v'"},
       {{"-bw=x"}, "error: argument -w: invalid int value: 'x'"},
-      {{"-w", "a'b"}, "error: argument -w: invalid int value: \"a'b\""},
-      {{"-w", "a\tb"}, "error: argument -w: invalid int value: 'a\\tb'"},
+      // The value is shown between single quotes exactly as given.
+      {{"-w", "a'b"}, "error: argument -w: invalid int value: 'a'b'"},
+      {{"-w", "a\tb\\c\nd\""}, "error: argument -w: invalid int value: 'a\tb\\c\nd\"'"},
+      {{"-b'x\\"}, "error: argument -b: ignored explicit argument ''x\\'"},
       {{"-bx"}, "error: argument -b: ignored explicit argument 'x'"},
       {{"-bxyz"}, "error: argument -b: ignored explicit argument 'xyz'"},
       {{"-bvx"}, "error: argument -v: ignored explicit argument 'x'"},
@@ -239,28 +247,28 @@ TEST(OptionsTest, PasswordSpansPointAtEveryValue) {
 }
 
 TEST(OptionsTest, IntegerSyntax) {
-  const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  const std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  // `expected` is the number as Text() gives it; a number beyond 64 bits must also come
+  // with its value saturated toward its sign.
   struct Row {
     std::string text;
-    std::optional<std::int64_t> expected;
+    std::optional<std::string> expected;
   };
   const std::vector<Row> rows = {
-      {"0", 0},
-      {"30", 30},
-      {"007", 7},
-      {"+5", 5},
-      {"-5", -5},
-      {"-0", 0},
-      {" 42 ", 42},
-      {"\t\n\v\f\r 42\x1c\x1d\x1e\x1f", 42},
-      {"1_000_000", 1000000},
-      {"-1_0", -10},
-      {"9223372036854775807", kMax},
-      {"-9223372036854775808", kMin},
-      {"9223372036854775808", std::nullopt},  // beyond 64 bits: refused, not wrapped
-      {"-9223372036854775809", std::nullopt},
-      {"99999999999999999999999", std::nullopt},
+      {"0", "0"},
+      {"30", "30"},
+      {"007", "7"},
+      {"+5", "5"},
+      {"-5", "-5"},
+      {"-0", "0"},
+      {" 42 ", "42"},
+      {"\t\n\v\f\r 42\x1c\x1d\x1e\x1f", "42"},
+      {"1_000_000", "1000000"},
+      {"-1_0", "-10"},
+      {"9223372036854775807", "9223372036854775807"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"9223372036854775808", "9223372036854775808"},  // beyond 64 bits: kept, not wrapped
+      {"-9223372036854775809", "-9223372036854775809"},
+      {" +00_099_999_999_999_999_999_999_999 ", "99999999999999999999999"},
       {"", std::nullopt},
       {"   ", std::nullopt},
       {"+", std::nullopt},
@@ -280,24 +288,14 @@ TEST(OptionsTest, IntegerSyntax) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("'" + row.text + "'");
-    EXPECT_EQ(ParseInteger(row.text), row.expected);
-  }
-}
-
-TEST(OptionsTest, QuoteValueIsPythonRepr) {
-  const std::vector<std::pair<std::string, std::string>> rows = {
-      {"abc", "'abc'"},
-      {"", "''"},
-      {"a'b", "\"a'b\""},
-      {"a\"b", "'a\"b'"},
-      {"a'b\"c", "'a\\'b\"c'"},
-      {"a\\b", "'a\\\\b'"},
-      {"\t\n\r", "'\\t\\n\\r'"},
-      {std::string("\0\x1b\x7f", 3), "'\\x00\\x1b\\x7f'"},
-  };
-  for (const auto& [text, expected] : rows) {
-    SCOPED_TRACE(expected);
-    EXPECT_EQ(QuoteValue(text), expected);
+    const std::optional<WholeNumber> number = ParseInteger(row.text);
+    ASSERT_EQ(number.has_value(), row.expected.has_value());
+    if (!number) continue;
+    EXPECT_EQ(number->Text(), *row.expected);
+    if (!number->beyond.empty()) {
+      EXPECT_EQ(number->value, number->beyond[0] == '-' ? std::numeric_limits<std::int64_t>::min()
+                                                        : std::numeric_limits<std::int64_t>::max());
+    }
   }
 }
 

@@ -122,6 +122,9 @@ TEST(StartUpE2eTest, CommandLineErrors) {
       {{"one", "two", "-u", "x"}, "unrecognized arguments: two"},
       {{"-u"}, "argument -u: expected one argument"},
       {{"-l", "-x", "-u", "x"}, "argument -l: expected one argument"},
+      {{"-l", "-", "-u", "x"}, "argument -l: expected one argument"},
+      {{"-", "-u", "x"}, "unrecognized arguments: -"},
+      {{"-w", "5 'secs'\t\\"}, "argument -w: invalid int value: '5 'secs'\t\\'"},
       {{"-w", "soon"}, "argument -w: invalid int value: 'soon'"},
       {{"-C", "1__0"}, "argument -C: invalid int value: '1__0'"},
       {{"-bx"}, "argument -b: ignored explicit argument 'x'"},
@@ -163,6 +166,10 @@ TEST(StartUpE2eTest, TriggerMessageAndTriggerWordErrors) {
       {test::BuildTmc2({"Q", "", "two", "one -u x", "QM"}), "unrecognized arguments: two"},
       {test::BuildTmc2({"Q", "", "-w x", "-u x", "QM"}),
        "argument -w: invalid int value: 'x'"},
+      {test::BuildTmc2({"Q", "", "-l -", "-u x", "QM"}), "argument -l: expected one argument"},
+      {test::BuildTmc2({"Q", "", "-", "-u x", "QM"}), "unrecognized arguments: -"},
+      {test::BuildTmc2({"Q", "", "-w \"a'b\\\\c\"", "-u x", "QM"}),
+       "argument -w: invalid int value: 'a'b\\c'"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);

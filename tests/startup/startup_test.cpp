@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,9 +43,9 @@ TEST(StartUpTest, DefaultsWithOnlyAUrl) {
   EXPECT_FALSE(r.Triggered);
   EXPECT_EQ(r.QMName, "");
   EXPECT_EQ(r.QName, "");
-  EXPECT_EQ(r.options.cmitmsgs, 50);
-  EXPECT_EQ(r.options.cmitbytes, 1000000);
-  EXPECT_EQ(r.options.wait, 300);
+  EXPECT_EQ(r.options.cmitmsgs.value, 50);
+  EXPECT_EQ(r.options.cmitbytes.value, 1000000);
+  EXPECT_EQ(r.options.wait.value, 300);
   EXPECT_EQ(r.options.loglevel, LogLevel::kWarning);
   EXPECT_EQ(r.password, "");
 }
@@ -60,6 +61,9 @@ TEST(StartUpTest, CommitLimits) {
       {{"-c", "0", "-C", "0"}, 50, 1000000},
       {{"-c", "-1"}, -1, 0},  // no range check: passed on unchanged
       {{"-c", "3", "-C", "4"}, 3, 4},
+      // Beyond 64 bits: not zero, so no defaults; saturated, never or always reached.
+      {{"-c", "99999999999999999999"}, INT64_MAX, 0},
+      {{"-C", "-99999999999999999999"}, 0, INT64_MIN},
   };
   for (const Row& row : rows) {
     std::vector<std::string> words = row.words;
@@ -67,8 +71,8 @@ TEST(StartUpTest, CommitLimits) {
     words.push_back("http://h");
     SCOPED_TRACE(words[1]);
     StartUpResult r = RunStartUp(words);
-    EXPECT_EQ(r.options.cmitmsgs, row.msgs);
-    EXPECT_EQ(r.options.cmitbytes, row.bytes);
+    EXPECT_EQ(r.options.cmitmsgs.value, row.msgs);
+    EXPECT_EQ(r.options.cmitbytes.value, row.bytes);
   }
 }
 
@@ -76,7 +80,7 @@ TEST(StartUpTest, NamesFromTheCommandLine) {
   StartUpResult r = RunStartUp({"-u", "u", "-m", "QM2", "-q", "Q2", "-w", "-5"});
   EXPECT_EQ(r.QMName, "QM2");
   EXPECT_EQ(r.QName, "Q2");
-  EXPECT_EQ(r.options.wait, -5);
+  EXPECT_EQ(r.options.wait.value, -5);
   r = RunStartUp({"-u", "u", "-m", "", "-q", ""});
   EXPECT_EQ(r.QMName, "");
   EXPECT_EQ(r.QName, "");
@@ -94,8 +98,8 @@ TEST(StartUpTest, TriggerMessageReplacesTheCommandLine) {
   EXPECT_EQ(r.options.loglevel, LogLevel::kInfo);
   EXPECT_TRUE(r.options.bulk);
   EXPECT_FALSE(r.options.printmsg);
-  EXPECT_EQ(r.options.wait, 7);
-  EXPECT_EQ(r.options.cmitmsgs, 50);
+  EXPECT_EQ(r.options.wait.value, 7);
+  EXPECT_EQ(r.options.cmitmsgs.value, 50);
   EXPECT_FALSE(r.options.qmname);
 }
 
