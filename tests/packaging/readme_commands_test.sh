@@ -8,7 +8,7 @@
 set -euo pipefail
 readme=$1 source_dir=$2 build_dir=$3
 
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
+command -v python3 >/dev/null || { echo "python3 not found: scripts/install-deps installs it"; exit 1; }
 work=$(mktemp -d /tmp/vantrel-readme.XXXXXX)
 listener_pid=
 finish() {
@@ -34,7 +34,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 try:
     server = http.server.HTTPServer(("127.0.0.1", 9200), Handler)
 except OSError as e:
-    print("cannot listen on 127.0.0.1:9200:", e)
+    print("cannot listen on 127.0.0.1:9200, so the README's examples cannot run: skipped:", e)
     sys.exit(77)
 open(sys.argv[2], "w").write("ready")
 server.serve_forever()

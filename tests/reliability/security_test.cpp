@@ -181,15 +181,21 @@ SelfSignedCertificate Write(const Issued& issued, const std::string& dir, const 
   return files;
 }
 
+constexpr char kCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+
 // Whether a private mount namespace can be made here (root, or a permissive container):
-// then a test CA can stand in for the system's CA bundle for one child alone.
+// then a test CA can stand in for the system's CA bundle for one child alone. Otherwise
+// says why, for the cases that are then left out.
 bool CanReplaceCaBundle(const std::string& ca_file) {
   ProcessSpec probe;
-  probe.argv = {"unshare", "-m", "sh", "-c", "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt",
+  probe.argv = {"unshare", "-m", "sh", "-c", std::string("mount --bind \"$0\" ") + kCaBundle,
                 ca_file};
   probe.program = "/usr/bin/unshare";
   ProcessResult r = RunProcess(probe);
-  return r.exited && r.exit_status == 0;
+  if (r.exited && r.exit_status == 0) return true;
+  std::printf("this machine refuses a private mount namespace, so the cases that need the "
+              "test CA are skipped:\n%s\n", r.Describe().c_str());
+  return false;
 }
 
 struct TlsCase {
@@ -202,12 +208,13 @@ TEST(Security, CertificateVerificationCannotBeBypassed) {
   QmliteHome home;
   home.CreateQueueManager("QM");
   home.Mqsc("QM", "DEFINE QLOCAL(IN)");
+  // The bundle comes with ca-certificates, which scripts/install-deps installs; without
+  // it every post fails for want of a CA store, which would prove nothing here.
+  struct stat bundle {};
+  ASSERT_EQ(stat(kCaBundle, &bundle), 0) << kCaBundle << " is missing: install ca-certificates";
   const Issued ca = Issue("Vantrel Test CA", "", -3600, 86400, nullptr, true, 1);
   const std::string ca_file = Write(ca, home.path(), "ca").cert_file;
   const bool trusted_ca = CanReplaceCaBundle(ca_file);
-  if (!trusted_ca) {
-    std::printf("no private mount namespace here: only the untrusted self-signed case runs\n");
-  }
   const std::vector<TlsCase> cases = {
       {"valid, from the trusted CA", [](const Issued& c) {
          return Issue("localhost", "DNS:localhost,IP:127.0.0.1", -60, 86400, &c, false, 2);
@@ -240,7 +247,7 @@ TEST(Security, CertificateVerificationCannotBeBypassed) {
     if (trusted_ca) {
       request.program = "/usr/bin/unshare";
       args = {"unshare", "-m", "sh", "-c",
-              "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt && exec \"$@\"", ca_file};
+              std::string("mount --bind \"$0\" ") + kCaBundle + " && exec \"$@\"", ca_file};
     } else {
       request.program = VANTREL_BINARY;
       args = {"vantrel"};
