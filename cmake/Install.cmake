@@ -1,6 +1,7 @@
 # Install rules and the Debian package: `vantrel` (and `qmlite` when it is built) to bin,
 # the man page to share/man/man1. `cpack -G DEB` in the build folder makes vantrel_*.deb;
-# its dependencies come from dpkg-shlibdeps when that tool is there, else from a fixed list.
+# its dependencies come from dpkg-shlibdeps (package dpkg-dev), and it recommends
+# ca-certificates, the CA store libcurl verifies HTTPS listeners against.
 include(GNUInstallDirs)
 
 install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -22,17 +23,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
 if(VANTREL_MQ STREQUAL "ibm")
   # IBM MQ's libraries come from IBM's own packages, which dpkg does not know about.
   set(CPACK_DEBIAN_PACKAGE_NAME vantrel-ibmmq)
-endif()
-find_program(VANTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(VANTREL_DPKG_SHLIBDEPS AND NOT VANTREL_MQ STREQUAL "ibm")
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libcurl4, libssl3")
-  if(TARGET qmlite)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsqlite3-0")
-  endif()
+else()
+  # Found here so that the build's record of the tools it uses names it; cpack itself
+  # refuses to build the package without it (DebPackageChecks.cmake).
+  find_program(VANTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/DebPackageChecks.cmake)
 endif()
 include(CPack)
