@@ -1,10 +1,15 @@
 # Read by cpack before it builds a package. Without dpkg-shlibdeps CPack would quietly make
 # a .deb that depends on nothing, which installs on a machine that cannot run it; stop
-# instead and say what to install.
+# instead and say what to install. `file` is the other tool its dependency step needs.
 if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
-  find_program(VANTREL_CPACK_SHLIBDEPS dpkg-shlibdeps)
-  if(NOT VANTREL_CPACK_SHLIBDEPS)
-    message(FATAL_ERROR "dpkg-shlibdeps not found: install dpkg-dev (scripts/install-deps) "
-                        "so that the package gets its dependencies")
-  endif()
+  foreach(tool_and_package dpkg-shlibdeps:dpkg-dev file:file)
+    string(REPLACE ":" ";" tool_and_package "${tool_and_package}")
+    list(GET tool_and_package 0 tool)
+    list(GET tool_and_package 1 package)
+    find_program(VANTREL_CPACK_${tool} ${tool})
+    if(NOT VANTREL_CPACK_${tool})
+      message(FATAL_ERROR "${tool} not found: install ${package} (scripts/install-deps) so "
+                          "that the package gets its dependencies")
+    endif()
+  endforeach()
 endif()

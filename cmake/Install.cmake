@@ -29,9 +29,11 @@ if(VANTREL_MQ STREQUAL "ibm")
   set(CPACK_DEBIAN_PACKAGE_NAME vantrel-ibmmq)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libcurl4, libssl3")
 else()
-  # Found here so that the build's record of the tools it uses names it; cpack itself
-  # refuses to build the package without it (DebPackageChecks.cmake).
+  # CPack's dependency step needs dpkg-shlibdeps and `file` (which picks the binaries for
+  # it). Found here so that the build's record of the tools it uses names them; cpack
+  # itself refuses to build the package without them (DebPackageChecks.cmake).
   find_program(VANTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  find_program(VANTREL_FILE file)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/DebPackageChecks.cmake)
 endif()
