@@ -6,7 +6,6 @@
 #include "delivery/http_client.h"
 
 #include <cctype>
-#include <csignal>
 #include <cstring>
 #include <mutex>
 
@@ -27,14 +26,7 @@ struct CurlStringDeleter {
 void GlobalInit() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] {
-    // A listener that hangs up mid-request must give a failed request, not a SIGPIPE
-    // death; CURLOPT_NOSIGNAL covers libcurl's own use of signals, this covers writes.
-#ifdef SIGPIPE  // Windows has no SIGPIPE: a broken connection is an error there
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    result = curl_global_init(CURL_GLOBAL_DEFAULT);
-  });
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (result != CURLE_OK) {
     throw HttpClientError(std::string("Cannot initialise the HTTP client (curl_global_init): ") +
                           curl_easy_strerror(result));

@@ -33,9 +33,9 @@ class HttpClientError : public std::runtime_error {
 
 class HttpClient {
  public:
-  // Initialises libcurl for the process on first use (and ignores SIGPIPE, so that a
-  // listener that hangs up is a failed request), then creates the easy handle.
-  // Throws HttpClientError.
+  // Initialises libcurl for the process on first use, then creates the easy handle.
+  // The process must ignore SIGPIPE (main does), so that a listener that hangs up is a
+  // failed request. Throws HttpClientError.
   HttpClient();
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
