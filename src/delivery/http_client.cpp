@@ -3,8 +3,16 @@
 // connection cache keeps the connection to the listener open for the next one. The
 // header lists are built once per content type and the response buffer is reused, so a
 // post allocates nothing of its own on the success path with INFO off.
+// The body goes to libcurl through a read callback with its length given and no seek
+// callback, so libcurl cannot rewind it. libcurl sends a request again when it must
+// rewind the body: when a reused connection dies before any answer (it retries on a new
+// connection), after a redirect (not followed here) and in a multi-pass authentication
+// (not asked for: only Basic, which goes with the first request). A body that cannot be
+// rewound turns each of these into CURLE_SEND_FAIL_REWIND, a failed post, so a listener
+// that stored a request and then dropped the connection never receives it twice.
 #include "delivery/http_client.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -131,6 +139,14 @@ void HttpClient::Fail(const std::string& fullURL, const std::string& description
   throw PostFailed(description);
 }
 
+std::size_t HttpClient::OnUpload(char* buffer, std::size_t size, std::size_t count, void* self) {
+  auto* client = static_cast<HttpClient*>(self);
+  const std::size_t n = std::min(size * count, client->upload_.size() - client->uploaded_);
+  std::memcpy(buffer, client->upload_.data() + client->uploaded_, n);
+  client->uploaded_ += n;
+  return n;
+}
+
 std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto* client = static_cast<HttpClient*>(self);
   try {
@@ -184,6 +200,8 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
 
   CURL* easy = easy_.get();
   curl_easy_reset(easy);
+  upload_ = postdata;
+  uploaded_ = 0;
   body_.clear();
   reason_.clear();
   atBlockStart_ = true;
@@ -195,7 +213,8 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   SetOption(easy, CURLOPT_POST, 1L, "CURLOPT_POST");
   SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postdata.size()),
             "CURLOPT_POSTFIELDSIZE_LARGE");
-  SetOption(easy, CURLOPT_POSTFIELDS, postdata.data(), "CURLOPT_POSTFIELDS");
+  SetOption(easy, CURLOPT_READFUNCTION, &HttpClient::OnUpload, "CURLOPT_READFUNCTION");
+  SetOption(easy, CURLOPT_READDATA, static_cast<void*>(this), "CURLOPT_READDATA");
   SetOption(easy, CURLOPT_HTTPHEADER, headers, "CURLOPT_HTTPHEADER");
   SetOption(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody, "CURLOPT_WRITEFUNCTION");
   SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(this), "CURLOPT_WRITEDATA");
@@ -203,6 +222,7 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   SetOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(this), "CURLOPT_HEADERDATA");
 
   CURLcode rc = curl_easy_perform(easy);
+  upload_ = {};
   if (callbackError_) {
     throw HttpClientError("Out of memory reading the HTTP response from '" + RedactURL(fullURL) +
                           "'");
@@ -215,6 +235,14 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
                               : detail.find(generic) != std::string::npos
                                   ? detail
                                   : detail + " (" + generic + ")";
+    if (rc == CURLE_SEND_FAIL_REWIND) {
+      // libcurl wanted to send the request again (see the notes at the top); say why
+      // the post failed rather than that the body could not be rewound.
+      description =
+          "The connection was lost before the listener answered; the request is not "
+          "sent again";
+      if (detail.find("rewind") == std::string::npos) description += " (" + detail + ")";
+    }
     if (!IsRequestFailure(rc)) throw HttpClientError("HTTP client error: " + description);
     Fail(fullURL, description);
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,8 @@ class HttpClient {
   // POSTs `postdata` to `fullURL` with the one header "Content-type: <contentType>".
   // Returns when the listener answered 200-299. Throws PostFailed (after the WARNING
   // and ERROR lines) or HttpClientError, as described above. No time-out: a listener
-  // that never answers holds the call.
+  // that never answers holds the call. The request is sent at most once: a connection
+  // that dies before the answer fails the post (see the implementation notes).
   void Post(const std::string& contentType, const std::string& postdata,
             const std::string& fullURL);
 
@@ -57,6 +59,7 @@ class HttpClient {
   };
   using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 
+  static std::size_t OnUpload(char* buffer, std::size_t size, std::size_t count, void* self);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
 
@@ -67,8 +70,10 @@ class HttpClient {
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::vector<std::pair<std::string, SlistPtr>> headerLists_;  // one per content type
   std::string checkedURL_;                                     // the last URL that passed CheckURL
-  std::string body_;    // reused: cleared, not freed, between posts
-  std::string reason_;  // reason phrase of the last status line
+  std::string_view upload_;        // the request body of the post under way
+  std::size_t uploaded_ = 0;       // how much of it libcurl has taken
+  std::string body_;               // reused: cleared, not freed, between posts
+  std::string reason_;             // reason phrase of the last status line
   bool atBlockStart_ = true;
   std::exception_ptr callbackError_;
   char errorBuffer_[CURL_ERROR_SIZE];
