@@ -149,13 +149,25 @@ std::size_t HttpClient::OnUpload(char* buffer, std::size_t size, std::size_t cou
 
 std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto* client = static_cast<HttpClient*>(self);
+  const std::size_t length = size * count;
+  // An answer of any length is read to its end, so the post's outcome stays the
+  // status's; only its first bytes are kept for the log line.
+  const std::size_t room = kMaxLoggedResponse - std::min(kMaxLoggedResponse, client->body_.size());
+  const std::size_t kept = std::min(length, room);
   try {
-    client->body_.append(data, size * count);
+    client->body_.append(data, kept);
   } catch (...) {
     client->callbackError_ = std::current_exception();
     return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
   }
-  return size * count;
+  client->bodyDropped_ += length - kept;
+  return length;
+}
+
+std::string HttpClient::ResponseText() const {
+  std::string text = ToValidUTF8(body_);
+  if (bodyDropped_ > 0) text += " ... (" + std::to_string(bodyDropped_) + " more bytes)";
+  return text;
 }
 
 std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -203,6 +215,7 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   upload_ = postdata;
   uploaded_ = 0;
   body_.clear();
+  bodyDropped_ = 0;
   reason_.clear();
   atBlockStart_ = true;
   callbackError_ = nullptr;
@@ -253,15 +266,14 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
     throw HttpClientError(std::string("Cannot read the HTTP status: ") + curl_easy_strerror(rc));
   }
   if (status >= 200 && status <= 299) {
-    if (LogEnabled(LogLevel::kInfo)) LogInfo("Response: '" + ToValidUTF8(body_) + "'");
+    if (LogEnabled(LogLevel::kInfo)) LogInfo("Response: '" + ResponseText() + "'");
     return;
   }
   // 3xx as well: redirects are not followed, so the listener never took the message.
   std::string reason = ToValidUTF8(reason_);
   if (reason.empty()) reason = StandardReasonPhrase(status);
   std::string code = std::to_string(status);
-  LogWarning("Status: " + (reason.empty() ? code : reason) + " Response: '" + ToValidUTF8(body_) +
-             "'");
+  LogWarning("Status: " + (reason.empty() ? code : reason) + " Response: '" + ResponseText() + "'");
   Fail(fullURL, "HTTP status " + code + (reason.empty() ? "" : " " + reason));
 }
 

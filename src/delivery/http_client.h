@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -32,6 +33,9 @@ class HttpClientError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The most of a response body that a post keeps, to show in its log line.
+constexpr std::size_t kMaxLoggedResponse = 16 * 1024 * 1024;
+
 class HttpClient {
  public:
   // Initialises libcurl for the process on first use, then creates the easy handle.
@@ -46,7 +50,9 @@ class HttpClient {
   // Returns when the listener answered 200-299. Throws PostFailed (after the WARNING
   // and ERROR lines) or HttpClientError, as described above. No time-out: a listener
   // that never answers holds the call. The request is sent at most once: a connection
-  // that dies before the answer fails the post (see the implementation notes).
+  // that dies before the answer fails the post (see the implementation notes). At most
+  // kMaxLoggedResponse bytes of the answer are kept for the log; the rest is read and
+  // dropped.
   void Post(const std::string& contentType, const std::string& postdata,
             const std::string& fullURL);
 
@@ -65,6 +71,7 @@ class HttpClient {
 
   curl_slist* HeadersFor(const std::string& contentType);
   void CheckURL(const std::string& fullURL);
+  std::string ResponseText() const;
   [[noreturn]] void Fail(const std::string& fullURL, const std::string& description);
 
   std::unique_ptr<CURL, EasyDeleter> easy_;
@@ -72,7 +79,8 @@ class HttpClient {
   std::string checkedURL_;                                     // the last URL that passed CheckURL
   std::string_view upload_;        // the request body of the post under way
   std::size_t uploaded_ = 0;       // how much of it libcurl has taken
-  std::string body_;               // reused: cleared, not freed, between posts
+  std::string body_;               // the answer's first bytes; reused between posts
+  std::uint64_t bodyDropped_ = 0;  // bytes of the answer beyond kMaxLoggedResponse
   std::string reason_;             // reason phrase of the last status line
   bool atBlockStart_ = true;
   std::exception_ptr callbackError_;

@@ -434,6 +434,37 @@ TEST_F(HttpPostTest, ResponseBytesThatAreNotUTF8AreReplaced) {
                {LogLevel::kError, "Posting to '" + url + "' failed.\nHTTP status 400 Bad " + r}});
 }
 
+// An answer is read whole, whatever its length, but only its first 16 MiB are kept for
+// the log line; its status alone decides the outcome.
+TEST_F(HttpPostTest, ALongAnswerIsLoggedInPart) {
+  struct Case {
+    int status;
+    std::size_t length;
+    Outcome outcome;
+    std::string shown_end;  // what follows the kept bytes inside the quotes
+  };
+  const Case cases[] = {
+      {200, kMaxLoggedResponse, Outcome::kAccepted, ""},
+      {200, kMaxLoggedResponse + 10, Outcome::kAccepted, " ... (10 more bytes)"},
+      {503, kMaxLoggedResponse + 1, Outcome::kPostFailed, " ... (1 more bytes)"},
+  };
+  const std::string kept(kMaxLoggedResponse, 'r');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.length));
+    listener_.Enqueue(Answer(c.status, c.status == 200 ? "OK" : "Service Unavailable",
+                             std::string(c.length, 'r')));
+    Outcome outcome;
+    std::vector<std::string> lines =
+        PostAt(LogLevel::kInfo, "application/json", "{}", listener_.Url("/"), &outcome);
+    EXPECT_EQ(outcome, c.outcome);
+    ASSERT_GE(lines.size(), 2u);
+    const std::string prefix =
+        c.status == 200 ? "Response: '" : "Status: Service Unavailable Response: '";
+    EXPECT_TRUE(lines[1] == prefix + kept + c.shown_end + "'")
+        << lines[1].size() << " characters, ending in ..." << lines[1].substr(lines[1].size() - 40);
+  }
+}
+
 TEST_F(HttpPostTest, CredentialsInTheURLReachTheListenerButNotTheLog) {
   const std::string port = std::to_string(listener_.port());
   const std::string url = "http://alice:s3cr3t-pw@127.0.0.1:" + port + "/in";
