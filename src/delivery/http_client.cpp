@@ -3,10 +3,17 @@
 // connection cache keeps the connection to the listener open for the next one. The
 // header lists are built once per content type and the response buffer is reused, so a
 // post allocates nothing of its own on the success path with INFO off.
+// The body goes to libcurl through a read callback with its length given and no seek
+// callback, so libcurl cannot rewind it. libcurl sends a request again when it must
+// rewind the body: when a reused connection dies before any answer (it retries on a new
+// connection), after a redirect (not followed here) and in a multi-pass authentication
+// (not asked for: only Basic, which goes with the first request). A body that cannot be
+// rewound turns each of these into CURLE_SEND_FAIL_REWIND, a failed post, so a listener
+// that stored a request and then dropped the connection never receives it twice.
 #include "delivery/http_client.h"
 
+#include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstring>
 #include <mutex>
 
@@ -27,14 +34,7 @@ struct CurlStringDeleter {
 void GlobalInit() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] {
-    // A listener that hangs up mid-request must give a failed request, not a SIGPIPE
-    // death; CURLOPT_NOSIGNAL covers libcurl's own use of signals, this covers writes.
-#ifdef SIGPIPE  // Windows has no SIGPIPE: a broken connection is an error there
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    result = curl_global_init(CURL_GLOBAL_DEFAULT);
-  });
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (result != CURLE_OK) {
     throw HttpClientError(std::string("Cannot initialise the HTTP client (curl_global_init): ") +
                           curl_easy_strerror(result));
@@ -139,15 +139,35 @@ void HttpClient::Fail(const std::string& fullURL, const std::string& description
   throw PostFailed(description);
 }
 
+std::size_t HttpClient::OnUpload(char* buffer, std::size_t size, std::size_t count, void* self) {
+  auto* client = static_cast<HttpClient*>(self);
+  const std::size_t n = std::min(size * count, client->upload_.size() - client->uploaded_);
+  std::memcpy(buffer, client->upload_.data() + client->uploaded_, n);
+  client->uploaded_ += n;
+  return n;
+}
+
 std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto* client = static_cast<HttpClient*>(self);
+  const std::size_t length = size * count;
+  // An answer of any length is read to its end, so the post's outcome stays the
+  // status's; only its first bytes are kept for the log line.
+  const std::size_t room = kMaxLoggedResponse - std::min(kMaxLoggedResponse, client->body_.size());
+  const std::size_t kept = std::min(length, room);
   try {
-    client->body_.append(data, size * count);
+    client->body_.append(data, kept);
   } catch (...) {
     client->callbackError_ = std::current_exception();
     return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
   }
-  return size * count;
+  client->bodyDropped_ += length - kept;
+  return length;
+}
+
+std::string HttpClient::ResponseText() const {
+  std::string text = ToValidUTF8(body_);
+  if (bodyDropped_ > 0) text += " ... (" + std::to_string(bodyDropped_) + " more bytes)";
+  return text;
 }
 
 std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -192,7 +212,10 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
 
   CURL* easy = easy_.get();
   curl_easy_reset(easy);
+  upload_ = postdata;
+  uploaded_ = 0;
   body_.clear();
+  bodyDropped_ = 0;
   reason_.clear();
   atBlockStart_ = true;
   callbackError_ = nullptr;
@@ -203,7 +226,8 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   SetOption(easy, CURLOPT_POST, 1L, "CURLOPT_POST");
   SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postdata.size()),
             "CURLOPT_POSTFIELDSIZE_LARGE");
-  SetOption(easy, CURLOPT_POSTFIELDS, postdata.data(), "CURLOPT_POSTFIELDS");
+  SetOption(easy, CURLOPT_READFUNCTION, &HttpClient::OnUpload, "CURLOPT_READFUNCTION");
+  SetOption(easy, CURLOPT_READDATA, static_cast<void*>(this), "CURLOPT_READDATA");
   SetOption(easy, CURLOPT_HTTPHEADER, headers, "CURLOPT_HTTPHEADER");
   SetOption(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody, "CURLOPT_WRITEFUNCTION");
   SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(this), "CURLOPT_WRITEDATA");
@@ -211,6 +235,7 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   SetOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(this), "CURLOPT_HEADERDATA");
 
   CURLcode rc = curl_easy_perform(easy);
+  upload_ = {};
   if (callbackError_) {
     throw HttpClientError("Out of memory reading the HTTP response from '" + RedactURL(fullURL) +
                           "'");
@@ -223,6 +248,14 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
                               : detail.find(generic) != std::string::npos
                                   ? detail
                                   : detail + " (" + generic + ")";
+    if (rc == CURLE_SEND_FAIL_REWIND) {
+      // libcurl wanted to send the request again (see the notes at the top); say why
+      // the post failed rather than that the body could not be rewound.
+      description =
+          "The connection was lost before the listener answered; the request is not "
+          "sent again";
+      if (detail.find("rewind") == std::string::npos) description += " (" + detail + ")";
+    }
     if (!IsRequestFailure(rc)) throw HttpClientError("HTTP client error: " + description);
     Fail(fullURL, description);
   }
@@ -233,15 +266,14 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
     throw HttpClientError(std::string("Cannot read the HTTP status: ") + curl_easy_strerror(rc));
   }
   if (status >= 200 && status <= 299) {
-    if (LogEnabled(LogLevel::kInfo)) LogInfo("Response: '" + ToValidUTF8(body_) + "'");
+    if (LogEnabled(LogLevel::kInfo)) LogInfo("Response: '" + ResponseText() + "'");
     return;
   }
   // 3xx as well: redirects are not followed, so the listener never took the message.
   std::string reason = ToValidUTF8(reason_);
   if (reason.empty()) reason = StandardReasonPhrase(status);
   std::string code = std::to_string(status);
-  LogWarning("Status: " + (reason.empty() ? code : reason) + " Response: '" + ToValidUTF8(body_) +
-             "'");
+  LogWarning("Status: " + (reason.empty() ? code : reason) + " Response: '" + ResponseText() + "'");
   Fail(fullURL, "HTTP status " + code + (reason.empty() ? "" : " " + reason));
 }
 

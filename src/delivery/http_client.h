@@ -6,10 +6,12 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,11 +33,14 @@ class HttpClientError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The most of a response body that a post keeps, to show in its log line.
+constexpr std::size_t kMaxLoggedResponse = 16 * 1024 * 1024;
+
 class HttpClient {
  public:
-  // Initialises libcurl for the process on first use (and ignores SIGPIPE, so that a
-  // listener that hangs up is a failed request), then creates the easy handle.
-  // Throws HttpClientError.
+  // Initialises libcurl for the process on first use, then creates the easy handle.
+  // The process must ignore SIGPIPE (main does), so that a listener that hangs up is a
+  // failed request. Throws HttpClientError.
   HttpClient();
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
@@ -44,7 +49,10 @@ class HttpClient {
   // POSTs `postdata` to `fullURL` with the one header "Content-type: <contentType>".
   // Returns when the listener answered 200-299. Throws PostFailed (after the WARNING
   // and ERROR lines) or HttpClientError, as described above. No time-out: a listener
-  // that never answers holds the call.
+  // that never answers holds the call. The request is sent at most once: a connection
+  // that dies before the answer fails the post (see the implementation notes). At most
+  // kMaxLoggedResponse bytes of the answer are kept for the log; the rest is read and
+  // dropped.
   void Post(const std::string& contentType, const std::string& postdata,
             const std::string& fullURL);
 
@@ -57,18 +65,23 @@ class HttpClient {
   };
   using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 
+  static std::size_t OnUpload(char* buffer, std::size_t size, std::size_t count, void* self);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
 
   curl_slist* HeadersFor(const std::string& contentType);
   void CheckURL(const std::string& fullURL);
+  std::string ResponseText() const;
   [[noreturn]] void Fail(const std::string& fullURL, const std::string& description);
 
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::vector<std::pair<std::string, SlistPtr>> headerLists_;  // one per content type
   std::string checkedURL_;                                     // the last URL that passed CheckURL
-  std::string body_;    // reused: cleared, not freed, between posts
-  std::string reason_;  // reason phrase of the last status line
+  std::string_view upload_;        // the request body of the post under way
+  std::size_t uploaded_ = 0;       // how much of it libcurl has taken
+  std::string body_;               // the answer's first bytes; reused between posts
+  std::uint64_t bodyDropped_ = 0;  // bytes of the answer beyond kMaxLoggedResponse
+  std::string reason_;             // reason phrase of the last status line
   bool atBlockStart_ = true;
   std::exception_ptr callbackError_;
   char errorBuffer_[CURL_ERROR_SIZE];

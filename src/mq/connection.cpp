@@ -82,6 +82,14 @@ void SetUp(const StartUpResult& startup) {
     LogWarning("Input Queue has BOTHRESH set without BOQNAME. Backout processing ignored");
     state.BOThresh = 0;
   }
+  // A message moved to the queue it came from is got again after the commit, and moved
+  // again, without end: go on as if there were no backout queue, so that an invalid
+  // message switches triggering off and ends the run.
+  if (!state.BOQName.empty() && state.BOQName == Trim(state.QName)) {
+    LogWarning("Input Queue " + state.QName + " has itself as BOQNAME. Backout processing ignored");
+    state.BOQName.clear();
+    state.BOThresh = 0;
+  }
 }
 
 [[noreturn]] void TidyUp(const std::optional<std::string>& exitMsg) {

@@ -24,6 +24,19 @@ namespace {
 constexpr MQLONG kGetOptions =
     MQGMO_WAIT | MQGMO_CONVERT | MQGMO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING;
 
+// The get writes the message's own identifiers, character set and encoding into `md`,
+// and a get reads them as its selection and its conversion target. Left as the last
+// get wrote them, the next get would select only a message with the last one's
+// identifiers, and would convert the next message into the last one's character set (an
+// ASCII message after an EBCDIC one that could not be converted would come in EBCDIC).
+// Every other field of md goes into the next get unchanged.
+void PrepareForGet(MQMD& md) {
+  std::memcpy(md.MsgId, MQMI_NONE, sizeof md.MsgId);
+  std::memcpy(md.CorrelId, MQCI_NONE, sizeof md.CorrelId);
+  md.CodedCharSetId = MQCCSI_Q_MGR;
+  md.Encoding = MQENC_NATIVE;
+}
+
 bool LimitReached(const RunOptions& options, const CommitCounts& counts) {
   return (options.cmitmsgs.value != 0 && counts.CmitMsgs >= options.cmitmsgs.value) ||
          (options.cmitbytes.value != 0 && counts.CmitBytes >= options.cmitbytes.value);
@@ -42,6 +55,7 @@ bool Pass(const RunOptions& options, MQGMO& gmo, CommitCounts& counts) {
 
   std::optional<std::string> warning;
   try {
+    PrepareForGet(state.md);
     warning = Get(*state.qmgr, *state.queue, state.md, gmo, state.message);
   } catch (const MQError& e) {
     if (e.reason == MQRC_NO_MSG_AVAILABLE) {
@@ -75,11 +89,6 @@ bool Pass(const RunOptions& options, MQGMO& gmo, CommitCounts& counts) {
   }
 
   if (LimitReached(options, counts)) CommitWork(counts);
-
-  // With a version-1 MQGMO the next get would otherwise select only a message with the
-  // identifiers of this one. Every other field of md goes into the next get unchanged.
-  std::memcpy(state.md.MsgId, MQMI_NONE, sizeof state.md.MsgId);
-  std::memcpy(state.md.CorrelId, MQCI_NONE, sizeof state.md.CorrelId);
   return true;
 }
 

@@ -1,18 +1,32 @@
-// The log facility: threshold, time stamp format and the two destinations.
+// The log facility: threshold, time stamp format and the two destinations. A record that
+// cannot be written is dropped and the run goes on: the log reports the run, it must
+// never end it. The first failed write of each destination is reported once on
+// standard error, where it can still be seen.
 #include "startup/log.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 
 namespace vantrel {
 namespace {
 
+// One destination of the records, and whether a write to it has failed before.
+struct LogStream {
+  std::FILE* stream = nullptr;
+  std::string name;  // as the report of a failed write names it
+  bool failed = false;
+};
+
 struct LogSink {
   LogLevel threshold = LogLevel::kWarning;
-  std::FILE* file = nullptr;  // the log file, when one was given
+  LogStream file;  // the log file, when one was given
+  LogStream out{stdout, "standard output"};
+  LogStream err{stderr, "standard error"};
 };
 
 LogSink& Sink() {
@@ -31,9 +45,33 @@ std::string TimeStamp() {
   return FormatLogTime(local);
 }
 
-void WriteRecord(std::FILE* stream, const std::string& record) {
-  std::fwrite(record.data(), 1, record.size(), stream);
-  std::fflush(stream);
+// Writes `parts` and flushes; returns 0, or the errno of the first write that failed.
+int WriteParts(std::FILE* stream, std::initializer_list<std::string_view> parts) {
+  errno = 0;
+  int error = 0;
+  for (std::string_view part : parts) {
+    if (std::fwrite(part.data(), 1, part.size(), stream) != part.size()) {
+      error = errno != 0 ? errno : EIO;
+      break;
+    }
+  }
+  if (std::fflush(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  // A stream keeps its error flag; clear it so that the next record is tried afresh
+  // (a full disk may have room again).
+  if (error != 0) std::clearerr(stream);
+  return error;
+}
+
+// Writes one record to `to`. The record's text is passed in pieces, so a large message
+// shown by -p is not copied once more into the record.
+void WriteRecord(LogStream& to, std::string_view stamp, std::string_view text) {
+  const int error = WriteParts(to.stream, {stamp, ": ", text, "\n"});
+  if (error == 0 || to.failed) return;
+  to.failed = true;
+  LogStream& err = Sink().err;
+  if (&to == &err || err.failed) return;  // nowhere left to say it
+  const std::string report = "Cannot write to " + to.name + ": " + std::strerror(error) + "\n";
+  if (WriteParts(err.stream, {report}) != 0) err.failed = true;
 }
 
 }  // namespace
@@ -52,25 +90,26 @@ void ConfigureLog(LogLevel threshold, const std::string& logfile) {
   if (file == nullptr) {
     throw std::runtime_error("Cannot open log file '" + logfile + "': " + std::strerror(errno));
   }
-  sink.file = file;  // kept open until the process ends
+  if (sink.file.stream != nullptr) std::fclose(sink.file.stream);
+  sink.file = LogStream{file, "log file '" + logfile + "'"};  // kept open until the process ends
 }
 
 bool LogEnabled(LogLevel level) { return level <= Sink().threshold; }
 
 void Log(LogLevel level, const std::string& text) {
   if (!LogEnabled(level)) return;
-  std::string record = TimeStamp() + ": " + text + "\n";
+  const std::string stamp = TimeStamp();
   LogSink& sink = Sink();
-  if (sink.file != nullptr) {
-    WriteRecord(sink.file, record);
-    WriteRecord(stdout, record);
+  if (sink.file.stream != nullptr) {
+    WriteRecord(sink.file, stamp, text);
+    WriteRecord(sink.out, stamp, text);
   } else {
-    WriteRecord(stderr, record);
+    WriteRecord(sink.err, stamp, text);
   }
 }
 
 void FlushLog() {
-  if (Sink().file != nullptr) std::fflush(Sink().file);
+  if (Sink().file.stream != nullptr) std::fflush(Sink().file.stream);
   std::fflush(stdout);
   std::fflush(stderr);
 }

@@ -19,6 +19,9 @@ void ConfigureLog(LogLevel threshold, const std::string& logfile);
 
 // Writes one record, "DD/MM/YYYY  HH:MM:SS: text", when `level` passes the threshold.
 // A text with line feeds is written as it is, so one record may span several lines.
+// A destination that cannot take the record (a closed pipe, a full disk) loses it and
+// the run goes on; its first failure is reported once on standard error, as "Cannot
+// write to log file '<path>': <reason>" or "Cannot write to standard output: <reason>".
 void Log(LogLevel level, const std::string& text);
 
 inline void LogError(const std::string& text) { Log(LogLevel::kError, text); }

@@ -177,13 +177,16 @@ TEST_F(HttpPostTest, StatusDecidesWhetherTheRunGoesOn) {
   };
   HttpResponse moved = Answer(301, "Moved Permanently", "moved");
   moved.headers.push_back({"Location", "/elsewhere"});
+  // A raw answer is followed by the listener's close, which it announces: the client
+  // must not send the next post on a connection that is about to close.
   HttpResponse no_phrase;
   no_phrase.action = HttpResponse::Action::kRaw;
-  no_phrase.raw = "HTTP/1.1 404 \r\nContent-Length: 4\r\n\r\ngone";
+  no_phrase.raw = "HTTP/1.1 404 \r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone";
   HttpResponse after_continue;
   after_continue.action = HttpResponse::Action::kRaw;
   after_continue.raw =
-      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 422 Not Quite\r\nContent-Length: 2\r\n\r\nno";
+      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 422 Not Quite\r\nContent-Length: 2\r\n"
+      "Connection: close\r\n\r\nno";
   const Case cases[] = {
       {"200",
        Answer(200, "OK", R"({"acknowledged":true})"),
@@ -284,8 +287,7 @@ TEST_F(HttpPostTest, RequestFailuresAreFailedPosts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::size_t before = listener_.Requests().size();
-    // Every request of the case gets the same answer: when a kept connection dies before
-    // any answer, libcurl sends the request once more on a fresh connection.
+    // Every request of the case (one per threshold) gets the same answer.
     listener_.SetHandler([&c](const HttpRequest&) { return c.response; });
     ExpectLines([] {}, c.url, Outcome::kPostFailed,
                 {{LogLevel::kInfo, "Posting application/json message to '" + c.url + "'"},
@@ -293,6 +295,37 @@ TEST_F(HttpPostTest, RequestFailuresAreFailedPosts) {
     listener_.SetHandler(nullptr);
     EXPECT_EQ(listener_.Requests().size() > before, c.reaches_listener);
   }
+}
+
+// A listener that reads a request on a kept connection and then closes or resets it
+// without answering may have stored it: libcurl's retry on a new connection would post
+// the message twice. The post fails instead, and the request was sent once.
+TEST_F(HttpPostTest, AKeptConnectionThatDiesBeforeTheAnswerIsAFailedPost) {
+  HttpResponse silent;
+  silent.action = HttpResponse::Action::kCloseSilently;
+  HttpResponse reset;
+  reset.action = HttpResponse::Action::kReset;
+  const std::string url = listener_.Url("/in");
+  for (const HttpResponse& death : {silent, reset}) {
+    SCOPED_TRACE(death.action == HttpResponse::Action::kReset ? "reset" : "closed");
+    const std::size_t before = listener_.Requests().size();
+    Outcome outcome;
+    PostAt(LogLevel::kInfo, "application/json", "{\"n\": 1}", url, &outcome);
+    EXPECT_EQ(outcome, Outcome::kAccepted);
+    listener_.Enqueue(death);
+    std::string failure;
+    std::vector<std::string> lines =
+        PostAt(LogLevel::kInfo, "application/json", "{\"n\": 2}", url, &outcome, &failure);
+    EXPECT_EQ(outcome, Outcome::kPostFailed);
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[1], "Posting to '" + url + "' failed.\n" + failure);
+    const std::vector<HttpRequest> got = listener_.Requests();
+    ASSERT_EQ(got.size(), before + 2);
+    EXPECT_EQ(got[before + 1].body, "{\"n\": 2}");
+    EXPECT_EQ(got[before + 1].connection, got[before].connection);  // it was kept
+  }
+  // The next post opens a new connection and goes through.
+  EXPECT_NO_THROW(client_.Post("application/json", "{}", url));
 }
 
 TEST_F(HttpPostTest, FailureCarriesTheDescription) {
@@ -399,6 +432,37 @@ TEST_F(HttpPostTest, ResponseBytesThatAreNotUTF8AreReplaced) {
               {{LogLevel::kInfo, "Posting application/json message to '" + url + "'"},
                {LogLevel::kWarning, "Status: Bad " + r + " Response: '" + r + "'"},
                {LogLevel::kError, "Posting to '" + url + "' failed.\nHTTP status 400 Bad " + r}});
+}
+
+// An answer is read whole, whatever its length, but only its first 16 MiB are kept for
+// the log line; its status alone decides the outcome.
+TEST_F(HttpPostTest, ALongAnswerIsLoggedInPart) {
+  struct Case {
+    int status;
+    std::size_t length;
+    Outcome outcome;
+    std::string shown_end;  // what follows the kept bytes inside the quotes
+  };
+  const Case cases[] = {
+      {200, kMaxLoggedResponse, Outcome::kAccepted, ""},
+      {200, kMaxLoggedResponse + 10, Outcome::kAccepted, " ... (10 more bytes)"},
+      {503, kMaxLoggedResponse + 1, Outcome::kPostFailed, " ... (1 more bytes)"},
+  };
+  const std::string kept(kMaxLoggedResponse, 'r');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.length));
+    listener_.Enqueue(Answer(c.status, c.status == 200 ? "OK" : "Service Unavailable",
+                             std::string(c.length, 'r')));
+    Outcome outcome;
+    std::vector<std::string> lines =
+        PostAt(LogLevel::kInfo, "application/json", "{}", listener_.Url("/"), &outcome);
+    EXPECT_EQ(outcome, c.outcome);
+    ASSERT_GE(lines.size(), 2u);
+    const std::string prefix =
+        c.status == 200 ? "Response: '" : "Status: Service Unavailable Response: '";
+    EXPECT_TRUE(lines[1] == prefix + kept + c.shown_end + "'")
+        << lines[1].size() << " characters, ending in ..." << lines[1].substr(lines[1].size() - 40);
+  }
 }
 
 TEST_F(HttpPostTest, CredentialsInTheURLReachTheListenerButNotTheLog) {

@@ -1,5 +1,6 @@
 // End-to-end runs of the post: the bodies and targets of both forms, the listener's
-// answers (2xx goes on, every other status fails the post), requests the client cannot
+// answers (2xx goes on, every other status fails the post, a kept connection that dies
+// before the answer fails it without a second request), requests the client cannot
 // make, the back out of the open batch after a failed post, credentials in the URL and
 // the reuse of one connection for the posts of a run.
 #include <gtest/gtest.h>
@@ -101,6 +102,10 @@ TEST(DeliveryE2E, TheListenersAnswer) {
   HttpResponse noPhrase = Answer(503, "");
   HttpResponse hangUp;
   hangUp.action = HttpResponse::Action::kCloseSilently;
+  HttpResponse reset;
+  reset.action = HttpResponse::Action::kReset;
+  const std::string notSentAgain =
+      "The connection was lost before the listener answered; the request is not sent again";
   const std::vector<Scenario> scenarios = {
       Scenario("200 with a body: the body is logged, the run goes on")
           .Messages({kBody})
@@ -190,6 +195,35 @@ TEST(DeliveryE2E, TheListenersAnswer) {
                       PostFailed("{base}/", "{re}.*Empty reply from server.*"),
                       TidyUpLines()}))
           .Leaves(1, {1}),
+      // The listener may have stored the second message before it dropped the kept
+      // connection: it must not receive it twice.
+      Scenario("the listener reads the second post on the kept connection and hangs up")
+          .Messages({kBody, kBody, kBody})
+          .Run(Args())
+          .Answers({Answer(200, "OK"), hangUp})
+          .Ends(1, "HTTP Failure")
+          .Log(Lines({Start(),
+                      Delivered(kBody),
+                      Checked(kBody),
+                      {"Posting application/json message to '{base}/'"},
+                      PostFailed("{base}/", notSentAgain),
+                      TidyUpLines()}))
+          .Leaves(3, {1, 1, 0})
+          .Received({{"/", kJson, kPosted}, {"/", kJson, kPosted}}),
+      Scenario("the listener reads the second post on the kept connection and resets it")
+          .Messages({kBody, kBody, kBody})
+          .Run(Args())
+          .Answers({Answer(200, "OK"), reset})
+          .Ends(1, "HTTP Failure")
+          .Log(Lines(
+              {Start(),
+               Delivered(kBody),
+               Checked(kBody),
+               {"Posting application/json message to '{base}/'"},
+               PostFailed("{base}/", notSentAgain + " (Recv failure: Connection reset by peer)"),
+               TidyUpLines()}))
+          .Leaves(3, {1, 1, 0})
+          .Received({{"/", kJson, kPosted}, {"/", kJson, kPosted}}),
       Scenario("a failed post backs out the open batch, posted messages included")
           .Messages({kBody, kBody, kBody, kBody})
           .Run(Args())

@@ -1,6 +1,6 @@
 // End-to-end runs of connection set-up and TidyUp against qmlite: connect, open and
-// inquire failures, names MQ cannot hold, BOTHRESH without BOQNAME, and failures inside
-// TidyUp itself.
+// inquire failures, names MQ cannot hold, BOTHRESH without BOQNAME, a BOQNAME that names
+// the input queue, and failures inside TidyUp itself.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +94,47 @@ TEST(SetUpE2E, ConnectOpenAndInquireFailures) {
                       PostedLines(),
                       {"Commit get of 1 message (7 bytes of data) from queue 'IN'", kNoMore},
                       TidyUpLines()})),
+  };
+  for (const Scenario& s : scenarios) RunScenario(s);
+}
+
+// A backout queue that is the input queue would take a moved message back at once, and
+// the run would move it again without end: set-up ignores it, so an invalid message
+// switches triggering off and a message past the threshold is delivered.
+TEST(SetUpE2E, ABackoutQueueThatIsTheInputQueueIsIgnored) {
+  auto ready = [](const std::string& bothresh) {
+    return std::vector<std::string>{
+        "Connecting to queue manager 'QM1'",
+        "Connected to queue manager 'QM1'",
+        "Opened queue 'IN'",
+        "Input Queue IN has BOQNAME(IN) BOTHRESH(" + bothresh + ")",
+        "Input Queue IN has itself as BOQNAME. Backout processing ignored",
+        "Getting from queue 'IN' (using 0 second wait interval)"};
+  };
+  const std::vector<Scenario> scenarios = {
+      Scenario("an invalid message switches triggering off and ends the run")
+          .Mqsc({"ALTER QLOCAL(IN) BOQNAME(IN) BOTHRESH(2) TRIGGER"})
+          .Messages({R"({"n":)"})
+          .Run({"-m", "QM1", "-q", "IN", "-w", "0"})
+          .Ends(1, "Invalid Message Found")
+          .Log(Lines({ready("2"),
+                      {"Message Retrieved from Queue 'IN' is 5 bytes long",
+                       "Invalid JSON message from queue 'IN'.",
+                       "JSON Decode Error: Expecting value: line 1 column 6 (char 5)",
+                       "Turning off triggering for input queue 'IN'."},
+                      TidyUpLines()}))
+          .Leaves(1, {1})
+          .TriggerAfter("NOTRIGGER"),
+      Scenario("a message past BOTHRESH is delivered, not moved to itself")
+          .Mqsc({"ALTER QLOCAL(IN) BOQNAME(IN) BOTHRESH(1)"})
+          .Messages({kBody}, 5)
+          .Run({"-m", "QM1", "-q", "IN", "-w", "0"})
+          .Log(Lines({ready("1"),
+                      {"Message Retrieved from Queue 'IN' is 7 bytes long"},
+                      PostedLines(),
+                      {"Commit get of 1 message (7 bytes of data) from queue 'IN'", kNoMore},
+                      TidyUpLines()}))
+          .Leaves(0),
   };
   for (const Scenario& s : scenarios) RunScenario(s);
 }

@@ -251,6 +251,47 @@ TEST(PumpE2E, WithoutVerboseANormalRunWritesNothing) {
   EXPECT_EQ(home.Depth("QM1", "IN"), 0);
 }
 
+// A message labelled EBCDIC with no format cannot be converted; its get leaves its
+// character set in md. The next get must still ask for the queue manager's character
+// set, so the plain message after it arrives as it was put, whether it is delivered or
+// moved as poison.
+TEST(PumpE2E, EveryGetConvertsToTheQueueManagersCharacterSet) {
+  const std::vector<std::string> bodies = {R"({"n":1})", R"({"n":2})"};
+  for (const bool poison : {false, true}) {
+    SCOPED_TRACE(poison ? "both moved as poison" : "both delivered");
+    QmliteHome home;
+    home.CreateQueueManager("QM1");
+    home.Mqsc("QM1", "DEFINE QLOCAL(IN) BOQNAME(IN.BO) BOTHRESH(1)");
+    home.Mqsc("QM1", "DEFINE QLOCAL(IN.BO)");
+    const int count = poison ? 2 : 0;
+    home.Put("QM1", "IN", {bodies[0]}, count, {"--ccsid", "37", "--format", ""});
+    home.Put("QM1", "IN", {bodies[1]}, count);
+    const std::vector<BrowsedMessage> before = home.Browse("QM1", "IN");
+    ASSERT_EQ(before.size(), 2u);
+
+    HttpListener listener;
+    ProcessResult result = RunVantrel(home, Args({"-w", "0", "-u", listener.Url("/")}));
+    ASSERT_TRUE(result.exited) << result.Describe();
+    EXPECT_EQ(result.exit_status, 0) << result.Describe();
+    EXPECT_EQ(home.Depth("QM1", "IN"), 0);
+    const std::vector<HttpRequest> posted = listener.Requests();
+    const std::vector<BrowsedMessage> moved = home.Browse("QM1", "IN.BO");
+    if (poison) {
+      EXPECT_TRUE(posted.empty());
+      ASSERT_EQ(moved.size(), 2u);
+      for (std::size_t i = 0; i < moved.size(); ++i) {
+        EXPECT_EQ(moved[i].body, before[i].body);
+        EXPECT_EQ(moved[i].ccsid, before[i].ccsid);
+      }
+    } else {
+      EXPECT_TRUE(moved.empty());
+      ASSERT_EQ(posted.size(), 2u);
+      EXPECT_EQ(posted[0].body, R"({"n": 1})");
+      EXPECT_EQ(posted[1].body, R"({"n": 2})");
+    }
+  }
+}
+
 TEST(PumpE2E, PoisonMessageKeepsItsContextOnTheBackoutQueue) {
   QmliteHome home;
   home.CreateQueueManager("QM1");

@@ -31,7 +31,8 @@ struct MeasuredRun {
   int exit_status = -1;
   int signal = 0;
   bool timed_out = false;
-  long max_rss_kb = 0;  // the child's peak resident set size
+  long max_rss_kb = 0;  // the child's peak resident set size, which counts what the
+                        // child held between its fork and its exec: this process's size
   std::string out;      // standard output and standard error, kept in files meanwhile
   std::string err;
 };

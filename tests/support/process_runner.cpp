@@ -127,6 +127,7 @@ struct ExecArgs {
 // In the child after fork: change directory and exec; on failure report errno through
 // `report` (close-on-exec, so a successful exec closes it silently).
 [[noreturn]] void ExecChild(const ExecArgs& args, const std::string& dir, int report) {
+  ::signal(SIGPIPE, SIG_DFL);  // the runner ignores it; a child must not inherit that
   if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
     int err = errno;
     (void)!::write(report, &err, sizeof err);
@@ -210,6 +211,8 @@ ProcessResult RunProcess(const ProcessSpec& request) {
   Pipe err = MakePipe();
   Pipe report = MakePipe();
   Fd null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (request.stdout_unread) out.read.Reset();
+  if (request.stderr_unread) err.read.Reset();
 
   pid_t pid = ::fork();
   if (pid < 0) {

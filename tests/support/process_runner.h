@@ -24,6 +24,10 @@ struct ProcessSpec {
   std::optional<std::string> stdin_text;
   std::string working_dir;  // empty: the test's current directory
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+  // RunProcess only: the stream is a pipe whose reader has gone before the child starts,
+  // so every write to it fails (EPIPE, or SIGPIPE for a child that does not ignore it).
+  bool stdout_unread = false;
+  bool stderr_unread = false;
 };
 
 struct ProcessResult {
@@ -42,7 +46,8 @@ struct ProcessResult {
 
 // Runs the child to its end (or the time-out) and returns what it did. The child runs in
 // a session of its own, without a controlling terminal, so nothing it does can reach the
-// terminal the tests were started from.
+// terminal the tests were started from. It starts with SIGPIPE's default action, as from
+// a shell, although the tests ignore SIGPIPE.
 ProcessResult RunProcess(const ProcessSpec& request);
 
 // One exchange with a program on a pseudo-terminal: wait until `expect` has appeared in
