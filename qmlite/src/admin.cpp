@@ -1,5 +1,5 @@
-// The administration interface: queue managers in the home, queue and process
-// definitions, and committed messages, over the same store the MQI uses.
+// The administration interface: queue managers in the home, object definitions, status
+// and committed messages, over the same store and shared state the MQI uses.
 #include "admin.h"
 
 #include <dirent.h>
@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "auth.h"
 #include "context.h"
-#include "home.h"
-#include "queue_store.h"
-#include "store.h"
+#include "error_log.h"
+#include "fields.h"
+#include "liveness.h"
+#include "queue_manager.h"
 
 namespace qmlite {
 namespace {
@@ -27,36 +29,6 @@ bool Exists(const std::string& path) {
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
-void CheckQueueAttributes(const QueueAttributes& a) {
-  if (a.maxdepth < 0) throw AdminError("MAXDEPTH must not be negative");
-  if (a.maxmsgl < 0) throw AdminError("MAXMSGL must not be negative");
-  if (a.bothresh < 0) throw AdminError("BOTHRESH must not be negative");
-  if (a.trigdpth < 1) throw AdminError("TRIGDPTH must be at least 1");
-  if (a.trigtype < MQTT_NONE || a.trigtype > MQTT_DEPTH) throw AdminError("TRIGTYPE is not valid");
-  auto limit = [](const std::string& value, std::size_t n, const char* what) {
-    if (value.size() > n) {
-      throw AdminError(std::string(what) + " is longer than " + std::to_string(n) + " characters");
-    }
-  };
-  limit(a.descr, MQ_Q_DESC_LENGTH, "DESCR");
-  limit(a.boqname, MQ_Q_NAME_LENGTH, "BOQNAME");
-  limit(a.trigdata, MQ_TRIGGER_DATA_LENGTH, "TRIGDATA");
-  limit(a.initq, MQ_Q_NAME_LENGTH, "INITQ");
-  limit(a.process, MQ_PROCESS_NAME_LENGTH, "PROCESS");
-}
-
-void CheckProcessAttributes(const ProcessAttributes& p) {
-  auto limit = [](const std::string& value, std::size_t n, const char* what) {
-    if (value.size() > n) {
-      throw AdminError(std::string(what) + " is longer than " + std::to_string(n) + " characters");
-    }
-  };
-  limit(p.descr, MQ_PROCESS_DESC_LENGTH, "DESCR");
-  limit(p.applicid, MQ_PROCESS_APPL_ID_LENGTH, "APPLICID");
-  limit(p.userdata, MQ_PROCESS_USER_DATA_LENGTH, "USERDATA");
-  limit(p.envrdata, MQ_PROCESS_ENV_DATA_LENGTH, "ENVRDATA");
-}
-
 void CheckObjectName(const std::string& name, const char* kind) {
   if (name.empty()) throw AdminError(std::string(kind) + " name must not be empty");
   if (name.size() > MQ_OBJECT_NAME_LENGTH) {
@@ -67,6 +39,36 @@ void CheckObjectName(const std::string& name, const char* kind) {
       throw AdminError(std::string(kind) + " name " + Quoted(name) +
                        " contains a blank or control character");
     }
+  }
+}
+
+template <typename Record>
+void CheckRecord(const AttributeTable<Record>& table, const Record& record) {
+  const std::string problem = RecordProblem(table, record);
+  if (!problem.empty()) throw AdminError(problem);
+}
+
+void RemoveFolder(const std::string& path) {
+  struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+  };
+  if (std::unique_ptr<DIR, DirCloser> dir{opendir(path.c_str())}) {
+    while (dirent* entry = readdir(dir.get())) {
+      if (entry->d_name[0] != '.') unlink((path + "/" + entry->d_name).c_str());
+    }
+  }
+  rmdir(path.c_str());
+}
+
+// Runs `f`, turning a store failure into an AdminError that starts with `what`, and
+// writing its cause to the queue manager's error log.
+template <typename F>
+auto Guarded(const std::string& log_dir, const std::string& what, F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const StoreError& e) {
+    WriteErrorLog(log_dir, what + ": " + e.what());
+    throw AdminError(what + ": " + e.what());
   }
 }
 
@@ -87,7 +89,9 @@ void CreateQueueManager(const std::string& home, const std::string& name, bool m
     Database db(path, true);
     WriteTransaction tx(db);
     db.SetMeta("name", name);
-    db.SetMeta("ccsid", std::to_string(kDefaultCcsid));
+    QueueManagerAttributes attrs;
+    attrs.ccsid = kDefaultCcsid;
+    SaveQueueManager(db, attrs);
     if (user) {
       PasswordHash hash = HashPassword(*password);
       db.SetMeta("auth_user", *user);
@@ -115,15 +119,9 @@ void DeleteQueueManager(const std::string& home, const std::string& name) {
     throw AdminError("queue manager " + Quoted(name) + " is in use by a running program");
   }
   for (const char* suffix : {"", "-wal", "-shm"}) unlink((path + suffix).c_str());
-  struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-  };
-  if (std::unique_ptr<DIR, DirCloser> dir{opendir(locks.c_str())}) {
-    while (dirent* entry = readdir(dir.get())) {
-      if (entry->d_name[0] != '.') unlink((locks + "/" + entry->d_name).c_str());
-    }
-  }
-  rmdir(locks.c_str());
+  unlink(SharedStatePath(home, name).c_str());
+  RemoveFolder(locks);
+  RemoveFolder(ErrorLogDirectory(home, name));
   auto recorded = RecordedDefault(home);
   if (recorded && *recorded == name) RecordDefault(home, std::nullopt);
 }
@@ -132,46 +130,37 @@ std::vector<QueueManagerInfo> ListQueueManagers(const std::string& home) {
   auto recorded = RecordedDefault(home);
   std::vector<QueueManagerInfo> out;
   for (const auto& name : QueueManagerNames(home)) {
-    out.push_back({name, recorded && *recorded == name});
+    QueueManagerInfo info{name, recorded && *recorded == name, false};
+    try {
+      Database db(DatabasePath(home, name), false);
+      info.stopped = db.Meta("state") == std::string("stopped");
+    } catch (const StoreError&) {
+      // Listed all the same; what is wrong with it shows when it is used.
+    }
+    out.push_back(info);
   }
   return out;
 }
 
-struct Admin::Impl {
-  std::string qmname;
-  std::string lock_dir;
-  std::unique_ptr<Database> db;
-};
-
-Admin::Admin(const std::string& home, const std::string& qmname) : impl_(new Impl) {
+Admin::Admin(const std::string& home, const std::string& qmname) {
   std::string path = DatabasePath(home, qmname);
   if (!QueueManagerNameProblem(qmname).empty() || !Exists(path)) {
     throw AdminError("queue manager " + Quoted(qmname) + " does not exist");
   }
-  impl_->qmname = qmname;
-  impl_->lock_dir = LockDirectory(home, qmname);
-  try {
-    impl_->db = std::make_unique<Database>(path, false);
+  const std::string log_dir = ErrorLogDirectory(home, qmname);
+  Guarded(log_dir, "cannot open queue manager " + Quoted(qmname), [&] {
+    qm_ = std::make_unique<QueueManager>(home, qmname);
     // Administration touches the queue manager too: work of dead programs is backed out
-    // first, so depths and browses show what is really committed.
-    SweepDeadConnections(*impl_->db, impl_->lock_dir, "");
-  } catch (const StoreError& e) {
-    throw AdminError("cannot open queue manager " + Quoted(qmname) + ": " + e.what());
-  }
+    // first, so depths and browses show what is really there.
+    qm_->SweepDeadConnections(-1);
+  });
 }
 
 Admin::~Admin() = default;
 
-namespace {
+const std::string& Admin::Name() const { return qm_->name(); }
 
-template <typename F>
-auto Guarded(const std::string& what, F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const StoreError& e) {
-    throw AdminError(what + ": " + e.what());
-  }
-}
+namespace {
 
 std::int64_t QueueId(Database& db, const std::string& name) {
   auto row = LoadQueue(db, name);
@@ -179,144 +168,195 @@ std::int64_t QueueId(Database& db, const std::string& name) {
   return row->id;
 }
 
-void WriteQueue(Database& db, const std::string& name, const QueueAttributes& a, bool insert) {
-  const char* sql = insert
-      ? "INSERT INTO queues(descr, boqname, bothresh, trigger, trigtype, trigdpth, trigdata, initq,"
-        " process, get_enabled, put_enabled, maxdepth, maxmsgl, name)"
-        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-      : "UPDATE queues SET descr=?, boqname=?, bothresh=?, trigger=?, trigtype=?, trigdpth=?,"
-        " trigdata=?, initq=?, process=?, get_enabled=?, put_enabled=?, maxdepth=?, maxmsgl=?"
-        " WHERE name=?";
-  Statement st(db, sql);
-  st.Bind(1, a.descr).Bind(2, a.boqname).Bind(3, a.bothresh).Bind(4, a.trigger ? 1 : 0);
-  st.Bind(5, a.trigtype).Bind(6, a.trigdpth).Bind(7, a.trigdata).Bind(8, a.initq);
-  st.Bind(9, a.process).Bind(10, a.get_enabled ? 1 : 0).Bind(11, a.put_enabled ? 1 : 0);
-  st.Bind(12, a.maxdepth).Bind(13, a.maxmsgl).Bind(14, name).Run();
-}
-
-void WriteProcess(Database& db, const std::string& name, const ProcessAttributes& p) {
-  Statement st(db,
-               "INSERT OR REPLACE INTO processes(name, descr, applicid, userdata, envrdata,"
-               " appltype) VALUES(?, ?, ?, ?, ?, ?)");
-  st.Bind(1, name).Bind(2, p.descr).Bind(3, p.applicid).Bind(4, p.userdata);
-  st.Bind(5, p.envrdata).Bind(6, p.appltype).Run();
+// The text IBM MQ's refusal of a put means, for a queue named `queue`.
+std::string PutRefusal(MQLONG reason, const std::string& queue, std::size_t length,
+                       const std::optional<QueueAttributes>& attrs) {
+  switch (reason) {
+    case MQRC_Q_DELETED:
+      return "queue " + Quoted(queue) + " does not exist";
+    case MQRC_PUT_INHIBITED:
+      return "queue " + Quoted(queue) + " is PUT(DISABLED)";
+    case MQRC_MSG_TOO_BIG_FOR_Q:
+    case MQRC_MSG_TOO_BIG_FOR_Q_MGR:
+      return "message of " + std::to_string(length) + " bytes is longer than MAXMSGL(" +
+             std::to_string(attrs ? attrs->maxmsgl : kQueueManagerMaxMsgLength) + ") of queue " +
+             Quoted(queue);
+    case MQRC_Q_FULL:
+      return "queue " + Quoted(queue) + " is full (MAXDEPTH(" +
+             std::to_string(attrs ? attrs->maxdepth : 0) + "))";
+    case MQRC_PRIORITY_ERROR:
+      return "the priority must be from 0 to 9";
+    case MQRC_EXPIRY_ERROR:
+      return "the expiry must be a positive number of tenths of a second";
+    default:
+      return "cannot put to queue " + Quoted(queue) + ": reason " + std::to_string(reason);
+  }
 }
 
 }  // namespace
 
 std::optional<QueueAttributes> Admin::FindQueue(const std::string& name) {
-  return Guarded("cannot read queue " + Quoted(name), [&]() -> std::optional<QueueAttributes> {
-    auto row = LoadQueue(*impl_->db, name);
-    if (!row) return std::nullopt;
-    return row->attrs;
-  });
+  return Guarded(qm_->error_log_dir(), "cannot read queue " + Quoted(name),
+                 [&]() -> std::optional<QueueAttributes> {
+                   auto row = LoadQueue(qm_->db(), name);
+                   if (!row) return std::nullopt;
+                   return row->attrs;
+                 });
 }
 
 std::vector<std::string> Admin::QueueNames() {
-  return Guarded("cannot list queues", [&] {
-    std::vector<std::string> names;
-    Statement st(*impl_->db, "SELECT name FROM queues ORDER BY name");
-    while (st.Step()) names.push_back(st.Text(0));
-    return names;
-  });
+  return Guarded(qm_->error_log_dir(), "cannot list queues",
+                 [&] { return qmlite::QueueNames(qm_->db()); });
 }
 
 void Admin::DefineQueue(const std::string& name, const QueueAttributes& attrs, bool replace) {
   CheckObjectName(name, "queue");
-  CheckQueueAttributes(attrs);
-  Guarded("cannot define queue " + Quoted(name), [&] {
-    WriteTransaction tx(*impl_->db);
-    bool exists = LoadQueue(*impl_->db, name).has_value();
-    if (exists && !replace) throw AdminError("queue " + Quoted(name) + " already exists");
-    WriteQueue(*impl_->db, name, attrs, !exists);
-    tx.Commit();
+  CheckRecord(QueueAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot define queue " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    std::optional<QueueRow> existing;
+    {
+      WriteTransaction tx(db);
+      existing = LoadQueue(db, name);
+      if (existing && !replace) throw AdminError("queue " + Quoted(name) + " already exists");
+      if (!existing) {
+        InsertQueue(db, name, attrs);
+        tx.Commit();
+        return;
+      }
+    }
+    qm_->ChangeQueue(existing->id, [&](QueueAttributes& a) { a = attrs; });
   });
 }
 
 void Admin::AlterQueue(const std::string& name, const QueueAttributes& attrs) {
-  CheckQueueAttributes(attrs);
-  Guarded("cannot alter queue " + Quoted(name), [&] {
-    WriteTransaction tx(*impl_->db);
-    QueueId(*impl_->db, name);
-    WriteQueue(*impl_->db, name, attrs, false);
-    tx.Commit();
+  CheckRecord(QueueAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot alter queue " + Quoted(name), [&] {
+    const std::int64_t id = QueueId(qm_->db(), name);
+    try {
+      qm_->ChangeQueue(id, [&](QueueAttributes& a) { a = attrs; });
+    } catch (const MqiFailure&) {
+      throw AdminError("queue " + Quoted(name) + " does not exist");
+    }
   });
 }
 
 void Admin::DeleteQueue(const std::string& name) {
-  Guarded("cannot delete queue " + Quoted(name), [&] {
-    WriteTransaction tx(*impl_->db);
-    std::int64_t id = QueueId(*impl_->db, name);
-    Statement messages(*impl_->db, "DELETE FROM messages WHERE qid=?");
-    messages.Bind(1, id).Run();
-    Statement queue(*impl_->db, "DELETE FROM queues WHERE id=?");
-    queue.Bind(1, id).Run();
-    tx.Commit();
+  Guarded(qm_->error_log_dir(), "cannot delete queue " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    const std::int64_t id = QueueId(db, name);
+    const bool done = UncommittedPuts(db, id) == 0 && qm_->shared().DeleteIfUnused(id, [&] {
+      DeleteQueueRow(db, id);
+      tx.Commit();
+    });
+    if (!done) {
+      throw AdminError("queue " + Quoted(name) +
+                       " is in use: a program has it open or has uncommitted messages on it");
+    }
   });
 }
 
 void Admin::ClearQueue(const std::string& name) {
-  Guarded("cannot clear queue " + Quoted(name), [&] {
-    WriteTransaction tx(*impl_->db);
-    std::int64_t id = QueueId(*impl_->db, name);
-    Statement messages(*impl_->db,
-                       "DELETE FROM messages WHERE qid=? AND state=0 AND " QMLITE_UNRESERVED);
-    messages.Bind(1, id).Run();
-    std::int64_t removed = impl_->db->Changes();
-    Statement depth(*impl_->db, "UPDATE queues SET depth=depth-? WHERE id=?");
-    depth.Bind(1, removed).Bind(2, id).Run();
-    tx.Commit();
+  Guarded(qm_->error_log_dir(), "cannot clear queue " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    const std::int64_t id = QueueId(db, name);
+    const bool done = UncommittedPuts(db, id) == 0 && qm_->shared().DeleteIfUnused(id, [&] {
+      Statement messages(db, "DELETE FROM messages WHERE qid=? AND state=0");
+      messages.Bind(1, id).Run();
+      AdjustDepth(db, id, -db.Changes());
+      tx.Commit();
+    });
+    if (!done) {
+      throw AdminError("queue " + Quoted(name) +
+                       " is in use: a program has it open or has uncommitted messages on it");
+    }
   });
 }
 
-std::int64_t Admin::CurrentDepth(const std::string& name) {
-  return Guarded("cannot read queue " + Quoted(name), [&] {
-    std::int64_t id = QueueId(*impl_->db, name);
-    Statement st(*impl_->db, "SELECT count(*) FROM messages WHERE qid=? AND state IN (0, 1)");
-    st.Bind(1, id);
-    st.Step();
-    return st.Int(0);
+std::int64_t Admin::CurrentDepth(const std::string& name) { return QueueStatus(name).curdepth; }
+
+QueueStatusInfo Admin::QueueStatus(const std::string& name) {
+  return Guarded(qm_->error_log_dir(), "cannot read queue " + Quoted(name), [&] {
+    const qmlite::QueueStatus status = qm_->Status(QueueId(qm_->db(), name));
+    return QueueStatusInfo{status.curdepth, status.open.input, status.open.output,
+                           status.uncommitted};
   });
 }
 
 std::optional<ProcessAttributes> Admin::FindProcess(const std::string& name) {
-  return Guarded("cannot read process " + Quoted(name), [&] { return LoadProcess(*impl_->db, name); });
+  return Guarded(qm_->error_log_dir(), "cannot read process " + Quoted(name),
+                 [&] { return LoadProcess(qm_->db(), name); });
 }
 
 void Admin::DefineProcess(const std::string& name, const ProcessAttributes& attrs, bool replace) {
   CheckObjectName(name, "process");
-  CheckProcessAttributes(attrs);
-  Guarded("cannot define process " + Quoted(name), [&] {
-    WriteTransaction tx(*impl_->db);
-    if (LoadProcess(*impl_->db, name) && !replace) {
+  CheckRecord(ProcessAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot define process " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    if (LoadProcess(db, name) && !replace) {
       throw AdminError("process " + Quoted(name) + " already exists");
     }
-    WriteProcess(*impl_->db, name, attrs);
+    SaveProcess(db, name, attrs);
     tx.Commit();
   });
 }
 
 void Admin::AlterProcess(const std::string& name, const ProcessAttributes& attrs) {
-  CheckProcessAttributes(attrs);
-  Guarded("cannot alter process " + Quoted(name), [&] {
-    WriteTransaction tx(*impl_->db);
-    if (!LoadProcess(*impl_->db, name)) throw AdminError("process " + Quoted(name) + " does not exist");
-    WriteProcess(*impl_->db, name, attrs);
+  CheckRecord(ProcessAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot alter process " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    if (!LoadProcess(db, name)) throw AdminError("process " + Quoted(name) + " does not exist");
+    SaveProcess(db, name, attrs);
+    tx.Commit();
+  });
+}
+
+QueueManagerAttributes Admin::QueueManagerDefinition() {
+  return Guarded(qm_->error_log_dir(), "cannot read queue manager " + Quoted(qm_->name()),
+                 [&] { return LoadQueueManager(qm_->db()); });
+}
+
+void Admin::AlterQueueManager(const QueueManagerAttributes& attrs) {
+  CheckRecord(QueueManagerAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot alter queue manager " + Quoted(qm_->name()), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    SaveQueueManager(db, attrs);
     tx.Commit();
   });
 }
 
 std::vector<StoredMessage> Admin::Browse(const std::string& queue) {
-  return Guarded("cannot browse queue " + Quoted(queue), [&] {
-    std::int64_t id = QueueId(*impl_->db, queue);
+  return Guarded(qm_->error_log_dir(), "cannot browse queue " + Quoted(queue), [&] {
+    Database& db = qm_->db();
+    Selection selection;
+    selection.qid = QueueId(db, queue);
     std::vector<StoredMessage> out;
-    Statement st(*impl_->db,
-                 "SELECT md, body, backout FROM messages WHERE qid=? AND state IN (0, 1)"
-                 " ORDER BY seq");
-    st.Bind(1, id);
-    while (st.Step()) {
-      out.push_back(StoredMessage{ReadDescriptor(st, 0, 2), st.Blob(1)});
+    std::vector<Candidate> expired;
+    {
+      MessageScan scan(db, selection, std::numeric_limits<std::int64_t>::max());
+      const std::int64_t now = WallClockMs();
+      while (std::optional<Candidate> c = scan.Next()) {
+        const std::optional<MQLONG> remaining = RemainingExpiry(c->md.Expiry, c->put_ms, now);
+        if (!remaining) {
+          expired.push_back(std::move(*c));
+          continue;
+        }
+        c->md.Expiry = *remaining;
+        out.push_back(StoredMessage{c->md, std::move(*c->body)});
+      }
     }
+    for (const Candidate& c : expired) qm_->DiscardExpired(-1, selection.qid, c);
     return out;
   });
 }
@@ -324,35 +364,65 @@ std::vector<StoredMessage> Admin::Browse(const std::string& queue) {
 void Admin::PutMessage(const std::string& queue, const MQMD& md, const std::string& body,
                        std::int32_t backout_count) {
   if (backout_count < 0) throw AdminError("the backout count must not be negative");
-  Guarded("cannot put to queue " + Quoted(queue), [&] {
-    MQMD stored = md;
-    stored.Version = MQMD_VERSION_2;
-    if (stored.CodedCharSetId == MQCCSI_Q_MGR) {
-      stored.CodedCharSetId = std::atoi(impl_->db->Meta("ccsid").value_or("1208").c_str());
-    }
-    if (stored.Priority == MQPRI_PRIORITY_AS_Q_DEF) stored.Priority = 0;
-    if (stored.Persistence == MQPER_PERSISTENCE_AS_Q_DEF) stored.Persistence = MQPER_NOT_PERSISTENT;
-    bool no_id = true;
-    for (unsigned char b : stored.MsgId) no_id = no_id && b == 0;
-    if (no_id) GenerateMsgId(stored.MsgId);
-    FillIdentityContext(stored);
-    FillOriginContext(stored);
-    stored.BackoutCount = backout_count;
-    WriteTransaction tx(*impl_->db);
-    auto row = LoadQueue(*impl_->db, queue);
+  Guarded(qm_->error_log_dir(), "cannot put to queue " + Quoted(queue), [&] {
+    Database& db = qm_->db();
+    const std::optional<QueueRow> row = LoadQueue(db, queue);
     if (!row) throw AdminError("queue " + Quoted(queue) + " does not exist");
-    if (!row->attrs.put_enabled) throw AdminError("queue " + Quoted(queue) + " is PUT(DISABLED)");
-    if (body.size() > static_cast<std::size_t>(row->attrs.maxmsgl)) {
-      throw AdminError("message of " + std::to_string(body.size()) + " bytes is longer than MAXMSGL(" +
-                       std::to_string(row->attrs.maxmsgl) + ") of queue " + Quoted(queue));
+    PutRequest request;
+    request.qid = row->id;
+    request.md = md;
+    request.md.Version = MQMD_VERSION_2;
+    if (request.md.CodedCharSetId == MQCCSI_Q_MGR) {
+      request.md.CodedCharSetId = LoadQueueManager(db).ccsid;
     }
-    if (row->depth >= row->attrs.maxdepth) {
-      throw AdminError("queue " + Quoted(queue) + " is full (MAXDEPTH(" +
-                       std::to_string(row->attrs.maxdepth) + "))");
+    if (AllZero(request.md.MsgId, sizeof request.md.MsgId)) GenerateMsgId(request.md.MsgId);
+    FillIdentityContext(request.md);
+    FillOriginContext(request.md);
+    request.md.BackoutCount = 0;
+    request.body = body.data();
+    request.length = body.size();
+    request.backout_count = backout_count;
+    try {
+      qm_->Put(request, nullptr);
+    } catch (const MqiFailure& failure) {
+      throw AdminError(PutRefusal(failure.reason, queue, body.size(), row->attrs));
     }
-    InsertMessage(*impl_->db, row->id, stored, body, backout_count, kAvailable, "");
-    tx.Commit();
   });
 }
+
+int Admin::Stop() {
+  return Guarded(qm_->error_log_dir(), "cannot stop queue manager " + Quoted(qm_->name()), [&] {
+    qm_->SetStopped(true);
+    return static_cast<int>(qm_->shared().SlotsInUse(-1).size());
+  });
+}
+
+void Admin::Start() {
+  Guarded(qm_->error_log_dir(), "cannot start queue manager " + Quoted(qm_->name()),
+          [&] { qm_->SetStopped(false); });
+}
+
+bool Admin::Stopped() {
+  return Guarded(qm_->error_log_dir(), "cannot read queue manager " + Quoted(qm_->name()),
+                 [&] { return qm_->Stopped(); });
+}
+
+void Admin::Backup(const std::string& file) {
+  if (Exists(file)) throw AdminError("'" + file + "' exists already; name a new file");
+  Guarded(qm_->error_log_dir(), "cannot back up queue manager " + Quoted(qm_->name()), [&] {
+    // Made like a queue manager's file; the backup then replaces every page of it.
+    Database copy(file, true);
+    sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", qm_->db().handle(), "main");
+    if (!backup) copy.Fail("cannot start the backup");
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+      unlink(file.c_str());
+      copy.Fail("cannot copy the store");
+    }
+  });
+}
+
+std::string Admin::ErrorLog() const { return ErrorLogFile(qm_->error_log_dir()); }
 
 }  // namespace qmlite

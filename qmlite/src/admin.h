@@ -1,6 +1,7 @@
-// qmlite's administration interface: queue managers, queue and process definitions and
-// raw message access, for the `qmlite` tool and for tests. Applications use the MQI
-// (cmqc.h); this interface is qmlite's own and is never used by src/.
+// qmlite's administration interface: queue managers, queue and process definitions, the
+// queue manager's own attributes, queue status and raw message access, for the `qmlite`
+// tool and for tests. Applications use the MQI (cmqc.h); this interface is qmlite's own
+// and is never used by src/.
 #pragma once
 
 #include <cmqc.h>
@@ -8,26 +9,19 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "attributes.h"
+#include "errors.h"
+#include "home.h"
+
 namespace qmlite {
-
-// Every refusal of this interface: the message is ready to show to a user
-// (for example "queue manager 'QM1' does not exist").
-class AdminError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The qmlite home: `override_dir` when not empty, else $QMLITE_HOME, else $HOME/.qmlite.
-// Created with mode 0700 when missing.
-std::string ResolveHome(const std::string& override_dir);
 
 struct QueueManagerInfo {
   std::string name;
   bool is_default = false;
+  bool stopped = false;
 };
 
 // Creates queue manager `name` in `home`. With `user`, connections must present that
@@ -35,72 +29,81 @@ struct QueueManagerInfo {
 void CreateQueueManager(const std::string& home, const std::string& name, bool make_default,
                         const std::optional<std::string>& user,
                         const std::optional<std::string>& password);
+// Refused while a program is connected.
 void DeleteQueueManager(const std::string& home, const std::string& name);
 std::vector<QueueManagerInfo> ListQueueManagers(const std::string& home);
 
-// A local queue's attributes, with MQSC's defaults.
-struct QueueAttributes {
-  std::string descr;
-  std::string boqname;
-  std::int32_t bothresh = 0;
-  bool trigger = false;             // TriggerControl: TRIGGER / NOTRIGGER
-  std::int32_t trigtype = MQTT_FIRST;
-  std::int32_t trigdpth = 1;
-  std::string trigdata;
-  std::string initq;
-  std::string process;
-  bool get_enabled = true;          // GET(ENABLED|DISABLED)
-  bool put_enabled = true;          // PUT(ENABLED|DISABLED)
-  std::int32_t maxdepth = 5000;
-  std::int32_t maxmsgl = 4194304;
-};
-
-struct ProcessAttributes {
-  std::string descr;
-  std::string applicid;
-  std::string userdata;
-  std::string envrdata;
-  std::int32_t appltype = MQAT_DEFAULT;
-};
-
-// A committed message as stored: its full descriptor (version 2) and its body.
+// A committed message as a get would see it: its descriptor (version 2, with the
+// Expiry left to it) and its body.
 struct StoredMessage {
   MQMD md;
   std::string body;
 };
 
+// DISPLAY QSTATUS TYPE(QUEUE): CURDEPTH, IPPROCS, OPPROCS, and the number of puts and
+// gets of open units of work (UNCOM).
+struct QueueStatusInfo {
+  std::int64_t curdepth = 0;
+  std::int64_t ipprocs = 0;
+  std::int64_t opprocs = 0;
+  std::int64_t uncommitted = 0;
+};
+
+class QueueManager;
+
 // An administration session on one queue manager. Names are taken as given (the MQSC
-// layer folds unquoted names to upper case before calling).
+// layer folds unquoted names to upper case before calling). Refusals and store failures
+// throw AdminError, whose text names the object and the cause.
 class Admin {
  public:
   Admin(const std::string& home, const std::string& qmname);
   ~Admin();
   Admin(const Admin&) = delete;
   Admin& operator=(const Admin&) = delete;
+  const std::string& Name() const;
 
   std::optional<QueueAttributes> FindQueue(const std::string& name);
   std::vector<std::string> QueueNames();  // sorted
   // Refuses an existing queue unless `replace` (which keeps its messages).
   void DefineQueue(const std::string& name, const QueueAttributes& attrs, bool replace);
   void AlterQueue(const std::string& name, const QueueAttributes& attrs);  // must exist
-  void DeleteQueue(const std::string& name);  // must exist; its messages go with it
-  void ClearQueue(const std::string& name);   // removes committed messages
-  std::int64_t CurrentDepth(const std::string& name);  // committed messages
+  // Both refuse a queue that a program has open or that has uncommitted messages, as
+  // IBM MQ does. Deleting takes the queue's messages with it; clearing removes them.
+  void DeleteQueue(const std::string& name);
+  void ClearQueue(const std::string& name);
+  std::int64_t CurrentDepth(const std::string& name);  // CURDEPTH
+  QueueStatusInfo QueueStatus(const std::string& name);
 
   std::optional<ProcessAttributes> FindProcess(const std::string& name);
   void DefineProcess(const std::string& name, const ProcessAttributes& attrs, bool replace);
   void AlterProcess(const std::string& name, const ProcessAttributes& attrs);
 
-  // Committed messages of `queue` in queue order, left in place.
+  QueueManagerAttributes QueueManagerDefinition();
+  void AlterQueueManager(const QueueManagerAttributes& attrs);
+
+  // The messages a browse of `queue` would return, in delivery order, left in place;
+  // expired ones are discarded on the way, as a browse does.
   std::vector<StoredMessage> Browse(const std::string& queue);
   // Puts and commits one message as MQPUT would (message id, put date and time, context
-  // filled in; Format and CodedCharSetId taken from `md`), then stores `backout_count`.
+  // filled in; Format, CodedCharSetId, Priority and Expiry taken from `md`), then stores
+  // `backout_count`.
   void PutMessage(const std::string& queue, const MQMD& md, const std::string& body,
                   std::int32_t backout_count);
 
+  // `qmlite stop`, as `endmqm -c`: FAIL_IF_QUIESCING calls of running programs fail from
+  // now on and new connections are refused, until Start(). Returns the number of
+  // programs still connected.
+  int Stop();
+  void Start();
+  bool Stopped();
+  // Writes a consistent copy of the queue manager's store to `file` (which must not
+  // exist) while programs go on using it.
+  void Backup(const std::string& file);
+  // The error log where the causes of failures are written.
+  std::string ErrorLog() const;
+
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<QueueManager> qm_;
 };
 
 }  // namespace qmlite

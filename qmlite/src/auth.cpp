@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "admin.h"
+#include "errors.h"
 
 namespace qmlite {
 namespace {

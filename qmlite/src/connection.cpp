@@ -1,13 +1,20 @@
-// The process-wide registry of connections and the mapping of failures to reasons.
+// The process-wide registry of connections, what a connection keeps of its queue
+// manager between calls, and the mapping of failures to reasons.
 #include "connection.h"
 
+#include <cmqstrc.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "fault.h"
 
 namespace qmlite {
 namespace {
+
+constexpr auto kSweepInterval = std::chrono::seconds(1);
 
 struct Registry {
   std::mutex mutex;
@@ -28,27 +35,66 @@ ObjectHandle& Connection::Object(MQHOBJ hobj) {
   return it->second;
 }
 
-MQLONG ReasonForStoreError(const StoreError& error) {
-  switch (error.code() & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return MQRC_RESOURCE_PROBLEM;
-    case SQLITE_FULL:
-      return MQRC_STORAGE_MEDIUM_FULL;
-    case SQLITE_NOMEM:
-      return MQRC_STORAGE_NOT_AVAILABLE;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-      return MQRC_OBJECT_DAMAGED;
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-      return MQRC_Q_MGR_NOT_AVAILABLE;
-    default:
-      return MQRC_UNEXPECTED_ERROR;
+void Connection::Refresh() {
+  const std::int64_t version = qm->db().DataVersion();
+  if (version == data_version) return;
+  data_version = version;
+  queues.clear();
+  qmgr = LoadQueueManager(qm->db());
+}
+
+const QueueRow& Connection::Queue(std::int64_t qid) {
+  auto it = queues.find(qid);
+  if (it == queues.end()) {
+    std::optional<QueueRow> row = LoadQueue(qm->db(), qid);
+    if (!row) throw MqiFailure{MQRC_Q_DELETED};
+    it = queues.emplace(qid, std::move(*row)).first;
   }
+  return it->second;
+}
+
+ScanStamp Connection::Stamp() const {
+  return {data_version, qm->shared().release_epoch(), local_generation};
+}
+
+void Connection::CheckQuiescing(bool fail_if_quiescing) const {
+  if (fail_if_quiescing && qm->shared().quiescing()) throw MqiFailure{MQRC_Q_MGR_QUIESCING};
+}
+
+int Connection::SweepIfDue(bool now) {
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time < next_sweep) return 0;
+  next_sweep = time + kSweepInterval;
+  return qm->SweepDeadConnections(uow.slot);
+}
+
+bool Connection::SweptSkippedDead() {
+  std::vector<int>& skipped = qm->skipped_slots();
+  if (skipped.empty()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<int> suspects;
+  for (int slot : skipped) {
+    auto until = alive_until.find(slot);
+    if (until != alive_until.end() && until->second > now) continue;
+    const pid_t owner = qm->shared().PidOf(slot);
+    if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) suspects.push_back(slot);
+  }
+  skipped.clear();
+  if (suspects.empty()) return false;
+  // The pid says gone; the lock the sweep takes over decides (pids of another pid
+  // namespace mean nothing here). A slot it finds alive is not suspected again for a while.
+  for (int slot : suspects) alive_until[slot] = now + kSweepInterval;
+  return SweepIfDue(true) > 0;
 }
 
 MQLONG InjectedReason(const char* name) { return InjectedFailure(name); }
+
+MQLONG ReasonForFailure(const char* name, const StoreError& error) {
+  const MQLONG reason = ReasonForStoreError(error);
+  ErrorLogScope::Write(std::string(name) + " failed with reason " + std::to_string(reason) + " (" +
+                       MQRC_STR(reason) + "): " + error.what());
+  return reason;
+}
 
 namespace {
 
@@ -79,6 +125,7 @@ ConnectionRef::ConnectionRef(MQHCONN hconn) {
   // A handle inherited through fork belongs to the parent's process.
   if (conn_->pid != CurrentPid()) throw MqiFailure{MQRC_HCONN_ERROR};
   lock_ = std::unique_lock<std::mutex>(conn_->mutex);
+  ErrorLogScope::SetDirectory(conn_->qm->error_log_dir());
 }
 
 MQHCONN RegisterConnection(std::shared_ptr<Connection> conn) {
@@ -104,7 +151,7 @@ std::optional<MQHCONN> ThreadConnection(const std::string& qmname) {
   std::lock_guard<std::mutex> guard(registry.mutex);
   for (const auto& [hconn, conn] : registry.connections) {
     if (!conn->shared && conn->pid == CurrentPid() && conn->thread == std::this_thread::get_id() &&
-        conn->qmname == qmname) {
+        conn->qmname() == qmname) {
       return hconn;
     }
   }

@@ -6,7 +6,7 @@
 #include <cmqc.h>
 #include <sys/types.h>
 
-#include <deque>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,16 +14,28 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "queue_store.h"
-#include "store.h"
+#include "error_log.h"
+#include "errors.h"
+#include "liveness.h"
+#include "messages.h"
+#include "queue_manager.h"
 
 namespace qmlite {
 
-// A call that fails: MQCC_FAILED with `reason`.
-struct MqiFailure {
-  MQLONG reason;
+// What a position in a queue was found under: while none of these moves, no message
+// ahead of the position can have become available, so the next get may resume there.
+// Another connection's commit moves the store's data version; claims given up move the
+// release epoch; this connection's own commits and back outs that make messages
+// available move its local generation.
+struct ScanStamp {
+  std::int64_t data_version = -1;
+  std::uint64_t release_epoch = 0;
+  std::uint64_t local_generation = 0;
+  bool operator==(const ScanStamp& o) const {
+    return data_version == o.data_version && release_epoch == o.release_epoch &&
+           local_generation == o.local_generation;
+  }
 };
 
 struct ObjectHandle {
@@ -31,40 +43,65 @@ struct ObjectHandle {
   std::string name;
   std::int64_t qid = 0;
   MQLONG options = 0;
+  std::int32_t mode = 0;              // as recorded in the shared state (HandleMode bits)
   std::optional<MQMD> saved_context;  // last non-browse get, with MQOO_SAVE_ALL_CONTEXT
-  std::int64_t browse_cursor = -1;    // sequence of the message last browsed
-  std::deque<Candidate> reserved;     // taken ahead of this handle's gets, oldest first
-  bool takes_ahead = false;           // its gets have taken messages ahead
+  Position browse_cursor;             // the message last browsed
+  std::optional<Position> resume;     // where the next plain get may start
+  ScanStamp resume_stamp;
 };
-
 
 struct Connection {
   std::mutex mutex;
   pid_t pid = 0;
   bool shared = false;
   std::thread::id thread;
-  std::string home;
-  std::string qmname;
-  std::string lock_dir;
-  MQLONG ccsid = 1208;
-  std::unique_ptr<Database> db;
+  std::unique_ptr<QueueManager> qm;
   std::unique_ptr<LivenessLock> lock;
+  UnitOfWork uow;
+  // A back out that could not be written: the unit of work must never be committed.
+  bool backout_pending = false;
   std::map<MQHOBJ, ObjectHandle> objects;
   MQHOBJ next_hobj = 1;
-  std::vector<HandedOutRecord> handed_out;  // in the open unit of work, on any handle
-  bool uow_persistent = false;           // it holds a persistent message: commit to disk
+  // What this connection knows of its queue manager, refreshed by Refresh().
+  std::int64_t data_version = -1;
+  std::uint64_t local_generation = 0;
+  std::map<std::int64_t, QueueRow> queues;
+  QueueManagerAttributes qmgr;
+  std::chrono::steady_clock::time_point next_sweep;
 
   const std::string& id() const { return lock->id(); }
+  const std::string& qmname() const { return qm->name(); }
   ObjectHandle& Object(MQHOBJ hobj);  // throws MqiFailure{MQRC_HOBJ_ERROR}
+  // Takes note of what other connections committed since the last call, so that every
+  // attribute change takes effect at this connection's next call.
+  void Refresh();
+  // Queue `qid` as of the last Refresh(); throws MqiFailure{MQRC_Q_DELETED}.
+  const QueueRow& Queue(std::int64_t qid);
+  ScanStamp Stamp() const;
+  // Every FAIL_IF_QUIESCING call ends with MQRC_Q_MGR_QUIESCING while the queue manager
+  // is being stopped.
+  void CheckQuiescing(bool fail_if_quiescing) const;
+  // Backs out what dead connections left, at most once a second (or when `now`).
+  int SweepIfDue(bool now);
+  // Whether the claims that reads of the store left out since the last call include some
+  // of a connection whose process is gone (its pid no longer exists); if so, sweeps, so
+  // that its messages are back before a get takes anything behind them. True when the
+  // sweep backed something out.
+  bool SweptSkippedDead();
+  // Slots whose pid looked gone but whose lock was held, by slot: not suspected again
+  // until then.
+  std::map<int, std::chrono::steady_clock::time_point> alive_until;
 };
 
 // Runs one MQI call: injected faults first, then `body`, which returns MQRC_NONE or a
-// warning reason and throws MqiFailure for a failure. Store errors become MQ reasons.
+// warning reason and throws MqiFailure for a failure. Store errors become MQ reasons,
+// and their causes go to the queue manager's error log.
 template <typename Body>
 void RunCall(const char* name, PMQLONG comp_code, PMQLONG reason, Body&& body);
 
-MQLONG ReasonForStoreError(const StoreError& error);
 MQLONG InjectedReason(const char* name);
+// The reason for a store failure met by call `name`; writes its cause to the error log.
+MQLONG ReasonForFailure(const char* name, const StoreError& error);
 
 // The connection for `hconn` in this process, locked for the caller's call.
 class ConnectionRef {
@@ -78,8 +115,15 @@ class ConnectionRef {
   std::unique_lock<std::mutex> lock_;
 };
 
+// Ends the connection's unit of work as MQCMIT does (MQDISC too): commits it, or backs
+// it out and returns MQRC_BACKED_OUT when it cannot be committed or a back out is still
+// owed. Throws StoreError when even the back out cannot be written.
+MQLONG CommitOrBackOut(Connection& conn);
+
 // Opens `od` on `conn` (MQOPEN's work, shared with MQPUT1); throws MqiFailure.
 MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options);
+// Closes `hobj` of `conn` (MQCLOSE's work, shared with MQPUT1 and MQDISC).
+void CloseObject(Connection& conn, MQHOBJ hobj);
 
 // getpid(), for checks made on every call.
 pid_t CurrentPid();
@@ -91,6 +135,7 @@ std::optional<MQHCONN> ThreadConnection(const std::string& qmname);
 
 template <typename Body>
 void RunCall(const char* name, PMQLONG comp_code, PMQLONG reason, Body&& body) {
+  ErrorLogScope log;
   MQLONG cc = MQCC_OK, rc = MQRC_NONE;
   if (MQLONG injected = InjectedReason(name)) {
     cc = MQCC_FAILED;
@@ -104,13 +149,14 @@ void RunCall(const char* name, PMQLONG comp_code, PMQLONG reason, Body&& body) {
       rc = failure.reason;
     } catch (const StoreError& error) {
       cc = MQCC_FAILED;
-      rc = ReasonForStoreError(error);
+      rc = ReasonForFailure(name, error);
     } catch (const std::bad_alloc&) {
       cc = MQCC_FAILED;
       rc = MQRC_STORAGE_NOT_AVAILABLE;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       cc = MQCC_FAILED;
       rc = MQRC_UNEXPECTED_ERROR;
+      ErrorLogScope::Write(std::string(name) + ": " + error.what());
     }
   }
   if (comp_code) *comp_code = cc;

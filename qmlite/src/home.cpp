@@ -12,13 +12,16 @@
 #include <cstring>
 #include <memory>
 
-#include "admin.h"
+#include "errors.h"
+#include "file_descriptor.h"
 
 namespace qmlite {
 namespace {
 
 constexpr char kDbSuffix[] = ".qm";
 constexpr char kLockSuffix[] = ".locks";
+constexpr char kSharedSuffix[] = ".shared";
+constexpr char kErrorsSuffix[] = ".errors";
 constexpr char kDefaultFile[] = "default";
 
 bool IsPlain(unsigned char c) {
@@ -107,6 +110,14 @@ std::string LockDirectory(const std::string& home, const std::string& qmname) {
   return home + "/" + EscapeName(qmname) + kLockSuffix;
 }
 
+std::string SharedStatePath(const std::string& home, const std::string& qmname) {
+  return home + "/" + EscapeName(qmname) + kSharedSuffix;
+}
+
+std::string ErrorLogDirectory(const std::string& home, const std::string& qmname) {
+  return home + "/" + EscapeName(qmname) + kErrorsSuffix;
+}
+
 std::string DefaultFilePath(const std::string& home) { return home + "/" + kDefaultFile; }
 
 std::vector<std::string> QueueManagerNames(const std::string& home) {
@@ -127,15 +138,10 @@ std::vector<std::string> QueueManagerNames(const std::string& home) {
 }
 
 std::optional<std::string> RecordedDefault(const std::string& home) {
-  int fd = open(DefaultFilePath(home).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-  close(fd);
-  auto name = UnescapeName(text);
-  return name;
+  bool ok = false;
+  const std::string text = ReadWholeFile(DefaultFilePath(home), &ok);
+  if (!ok) return std::nullopt;
+  return UnescapeName(text);
 }
 
 void RecordDefault(const std::string& home, const std::optional<std::string>& qmname) {
@@ -146,19 +152,17 @@ void RecordDefault(const std::string& home, const std::optional<std::string>& qm
   }
   // Written beside and renamed, so a reader sees the old or the new name, never half.
   std::string temp = path + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw AdminError("cannot write '" + temp + "': " + std::strerror(errno));
+  FileDescriptor file = FileDescriptor::Open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!file.valid()) throw AdminError("cannot write '" + temp + "': " + std::strerror(errno));
   std::string text = EscapeName(*qmname);
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = (fsync(fd) == 0) && ok;
-  close(fd);
+  bool ok = write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = (fsync(file.get()) == 0) && ok;
+  file.Reset();
   if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
     unlink(temp.c_str());
     throw AdminError("cannot write '" + path + "': " + std::strerror(errno));
   }
 }
-
-std::string ResolveMqiHome() { return ResolveHome(""); }
 
 std::string ResolveHome(const std::string& override_dir) {
   std::string home = override_dir;

@@ -1,6 +1,7 @@
 // The qmlite home and where each queue manager lives in it: one SQLite file per queue
-// manager, a lock folder holding one lock file per live connection, and a file naming
-// the default queue manager. Names are escaped so that no name can leave the home.
+// manager, a lock folder holding one lock file per live connection, the file of state
+// its connections share, its error log folder, and a file naming the default queue
+// manager. Names are escaped so that no name can leave the home.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,8 @@ std::string QueueManagerNameProblem(const std::string& name);
 
 std::string DatabasePath(const std::string& home, const std::string& qmname);
 std::string LockDirectory(const std::string& home, const std::string& qmname);
+std::string SharedStatePath(const std::string& home, const std::string& qmname);
+std::string ErrorLogDirectory(const std::string& home, const std::string& qmname);
 std::string DefaultFilePath(const std::string& home);
 
 // Names of the queue managers that have a database file in `home`, sorted.
@@ -29,8 +32,8 @@ std::vector<std::string> QueueManagerNames(const std::string& home);
 std::optional<std::string> RecordedDefault(const std::string& home);
 void RecordDefault(const std::string& home, const std::optional<std::string>& qmname);
 
-// The home for MQI calls: $QMLITE_HOME, else $HOME/.qmlite; created 0700 when missing.
-// Throws AdminError when it cannot be created.
-std::string ResolveMqiHome();
+// The qmlite home: `override_dir` when not empty, else $QMLITE_HOME, else $HOME/.qmlite.
+// Created with mode 0700 when missing; throws AdminError when it cannot be.
+std::string ResolveHome(const std::string& override_dir);
 
 }  // namespace qmlite

@@ -4,11 +4,9 @@
 
 #include <cstring>
 
-#include "admin.h"
 #include "auth.h"
 #include "connection.h"
 #include "fields.h"
-#include "get_ahead.h"
 #include "home.h"
 
 namespace qmlite {
@@ -19,8 +17,9 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A blank name means the default queue manager: the one recorded as default, else the
-// only one in the home.
+// A blank name means the default queue manager. With none recorded, IBM's reason for a
+// local connection is not confirmed: MQRC_Q_MGR_NAME_ERROR ("not valid or not known") is
+// what IBM's wording suggests, and it is what qmlite gives.
 std::string ResolveQueueManager(const std::string& home, const std::string& name) {
   if (!name.empty()) {
     if (!QueueManagerNameProblem(name).empty() || !FileExists(DatabasePath(home, name))) {
@@ -30,8 +29,6 @@ std::string ResolveQueueManager(const std::string& home, const std::string& name
   }
   auto recorded = RecordedDefault(home);
   if (recorded && FileExists(DatabasePath(home, *recorded))) return *recorded;
-  auto names = QueueManagerNames(home);
-  if (names.size() == 1) return names.front();
   throw MqiFailure{MQRC_Q_MGR_NAME_ERROR};
 }
 
@@ -80,7 +77,7 @@ MQLONG Connect(PMQCHAR qmgr_name, const MQCNO* cno, PMQHCONN hconn) {
   if (cno && std::memcmp(cno->StrucId, MQCNO_STRUC_ID, 4) != 0) throw MqiFailure{MQRC_CNO_ERROR};
   std::string home;
   try {
-    home = ResolveMqiHome();
+    home = ResolveHome("");
   } catch (const AdminError&) {
     throw MqiFailure{MQRC_Q_MGR_NOT_AVAILABLE};
   }
@@ -92,18 +89,36 @@ MQLONG Connect(PMQCHAR qmgr_name, const MQCNO* cno, PMQHCONN hconn) {
       return MQRC_ALREADY_CONNECTED;
     }
   }
+  ErrorLogScope::SetDirectory(ErrorLogDirectory(home, name));
   auto conn = std::make_shared<Connection>();
   conn->pid = CurrentPid();
   conn->shared = shared;
   conn->thread = std::this_thread::get_id();
-  conn->home = home;
-  conn->qmname = name;
-  conn->lock_dir = LockDirectory(home, name);
-  conn->db = std::make_unique<Database>(DatabasePath(home, name), false);
-  Authenticate(*conn->db, cno);
-  conn->ccsid = std::atoi(conn->db->Meta("ccsid").value_or("1208").c_str());
-  conn->lock = std::make_unique<LivenessLock>(conn->lock_dir);
-  SweepDeadConnections(*conn->db, conn->lock_dir, conn->id());
+  conn->qm = std::make_unique<QueueManager>(home, name);
+  Authenticate(conn->qm->db(), cno);
+  if (conn->qm->Stopped()) {
+    // Ended by `qmlite stop`: while programs are still connected it is quiescing, and
+    // a connect then gets MQRC_Q_MGR_QUIESCING (IBM's reason for that moment is not
+    // confirmed; this is the one expected); once they are gone, it is not available.
+    throw MqiFailure{AnyConnectionAlive(conn->qm->lock_dir()) ? MQRC_Q_MGR_QUIESCING
+                                                              : MQRC_Q_MGR_NOT_AVAILABLE};
+  }
+  conn->lock = std::make_unique<LivenessLock>(conn->qm->lock_dir());
+  SharedState& state = conn->qm->shared();
+  conn->uow.id = conn->lock->id();
+  conn->uow.slot = state.AcquireSlot(conn->uow.id, conn->pid);
+  if (conn->uow.slot < 0) {
+    conn->qm->SweepDeadConnections(-1);
+    conn->uow.slot = state.AcquireSlot(conn->uow.id, conn->pid);
+    if (conn->uow.slot < 0) throw MqiFailure{MQRC_MAX_CONNS_LIMIT_REACHED};
+  }
+  try {
+    conn->SweepIfDue(true);
+    conn->Refresh();
+  } catch (...) {
+    state.FreeSlot({conn->uow.slot, conn->uow.id});
+    throw;
+  }
   *hconn = RegisterConnection(std::move(conn));
   return MQRC_NONE;
 }
@@ -122,43 +137,63 @@ int CountBits(MQLONG v) {
   return n;
 }
 
+// How a handle opened with `options` uses queue `attrs` in the shared state's terms: an
+// input option resolves to shared or exclusive (MQOO_INPUT_AS_Q_DEF by DEFSOPT), and a
+// NOSHARE queue makes every input exclusive.
+std::int32_t HandleModeFor(MQLONG options, const QueueAttributes& attrs) {
+  std::int32_t mode = 0;
+  if (options & kInputOptions) {
+    const bool exclusive =
+        (options & MQOO_INPUT_EXCLUSIVE) ||
+        ((options & MQOO_INPUT_AS_Q_DEF) && attrs.defsopt == MQOO_INPUT_EXCLUSIVE) ||
+        attrs.shareability == MQQA_NOT_SHAREABLE;
+    mode |= exclusive ? kInputExclusive : kInputShared;
+  }
+  if (options & MQOO_OUTPUT) mode |= kOutput;
+  return mode;
+}
+
 }  // namespace
 
-// Opens `od` for `options` on `conn`; shared by MQOPEN and MQPUT1.
 MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options) {
   if (std::memcmp(od.StrucId, MQOD_STRUC_ID, 4) != 0 || od.Version < MQOD_VERSION_1 ||
       od.Version > MQOD_CURRENT_VERSION) {
     throw MqiFailure{MQRC_OD_ERROR};
   }
+  // Only one input option may be given; what IBM MQ answers to two is not confirmed, and
+  // MQRC_OPTIONS_ERROR is the reason expected.
   if ((options & ~kKnownOpenOptions) != 0 || CountBits(options & kInputOptions) > 1) {
     throw MqiFailure{MQRC_OPTIONS_ERROR};
   }
+  conn.CheckQuiescing(options & MQOO_FAIL_IF_QUIESCING);
   std::string name = FieldText(od.ObjectName, MQ_OBJECT_NAME_LENGTH);
   std::string qmgr = FieldText(od.ObjectQMgrName, MQ_Q_MGR_NAME_LENGTH);
   ObjectHandle handle;
   handle.type = od.ObjectType;
   handle.options = options;
   constexpr MQLONG kInquireOnly = MQOO_INQUIRE | MQOO_FAIL_IF_QUIESCING;
+  Database& db = conn.qm->db();
   switch (od.ObjectType) {
     case MQOT_Q: {
-      if (!qmgr.empty() && qmgr != conn.qmname) throw MqiFailure{MQRC_UNKNOWN_OBJECT_Q_MGR};
+      if (!qmgr.empty() && qmgr != conn.qmname()) throw MqiFailure{MQRC_UNKNOWN_OBJECT_Q_MGR};
       if (name.empty()) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
       constexpr MQLONG kAccess = kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE | MQOO_SET;
       if ((options & kAccess) == 0) throw MqiFailure{MQRC_OPTIONS_ERROR};
       if ((options & MQOO_SAVE_ALL_CONTEXT) && !(options & kInputOptions)) {
         throw MqiFailure{MQRC_OPTIONS_ERROR};
       }
-      auto row = LoadQueue(*conn.db, name);
+      auto row = LoadQueue(db, name);
       if (!row) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
       handle.name = row->name;
       handle.qid = row->id;
+      handle.mode = HandleModeFor(options, row->attrs);
       break;
     }
     case MQOT_PROCESS: {
       if ((options & ~kInquireOnly) != 0 || !(options & MQOO_INQUIRE)) {
         throw MqiFailure{MQRC_OPTION_NOT_VALID_FOR_TYPE};
       }
-      if (!LoadProcess(*conn.db, name)) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
+      if (!LoadProcess(db, name)) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
       handle.name = name;
       break;
     }
@@ -166,20 +201,36 @@ MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options) {
       if ((options & ~kInquireOnly) != 0 || !(options & MQOO_INQUIRE)) {
         throw MqiFailure{MQRC_OPTION_NOT_VALID_FOR_TYPE};
       }
-      if (!name.empty() && name != conn.qmname) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
-      handle.name = conn.qmname;
+      if (!name.empty() && name != conn.qmname()) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
+      handle.name = conn.qmname();
       break;
     }
     default:
       throw MqiFailure{MQRC_OBJECT_TYPE_ERROR};
   }
+  if (handle.mode != 0) {
+    SharedState& shared = conn.qm->shared();
+    std::vector<int> conflicts = shared.RegisterHandle(conn.uow.slot, handle.qid, handle.mode);
+    // A conflicting handle may belong to a process that died: its handles go with it.
+    if (!conflicts.empty() && conn.SweepIfDue(true) > 0) {
+      conflicts = shared.RegisterHandle(conn.uow.slot, handle.qid, handle.mode);
+    }
+    if (!conflicts.empty()) throw MqiFailure{MQRC_OBJECT_IN_USE};
+  }
   if (od.Version >= MQOD_VERSION_3) {
     SetField(od.ResolvedQName, sizeof od.ResolvedQName, od.ObjectType == MQOT_Q ? handle.name : "");
-    SetField(od.ResolvedQMgrName, sizeof od.ResolvedQMgrName, conn.qmname);
+    SetField(od.ResolvedQMgrName, sizeof od.ResolvedQMgrName, conn.qmname());
   }
   MQHOBJ hobj = conn.next_hobj++;
   conn.objects[hobj] = std::move(handle);
   return hobj;
+}
+
+void CloseObject(Connection& conn, MQHOBJ hobj) {
+  auto it = conn.objects.find(hobj);
+  if (it == conn.objects.end()) return;
+  if (it->second.mode != 0) conn.qm->HandleClosed(conn.uow.slot, it->second.qid, it->second.mode);
+  conn.objects.erase(it);
 }
 
 }  // namespace qmlite
@@ -207,17 +258,22 @@ void MQENTRY MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
     {
       ConnectionRef conn(*pHconn);
       // As IBM MQ does: an open unit of work is committed, or backed out if it cannot be.
+      bool ended = true;
       try {
-        Commit(*conn, true);
-      } catch (const StoreError&) {
-        try {
-          BackOut(*conn);
-        } catch (const StoreError&) {
-          // Left for the next sweep once this connection's lock is gone.
-        }
+        result = CommitOrBackOut(*conn);
+      } catch (const StoreError& error) {
+        ReasonForFailure("MQDISC", error);
         result = MQRC_BACKED_OUT;
+        ended = false;
       }
-      conn->objects.clear();
+      while (!conn->objects.empty()) CloseObject(*conn, conn->objects.begin()->first);
+      if (ended) {
+        conn->qm->shared().FreeSlot({conn->uow.slot, conn->uow.id});
+      } else {
+        // Left as a dead connection's, for the next sweep to back out once the store
+        // can be written again.
+        conn->lock->Abandon();
+      }
     }
     UnregisterConnection(*pHconn);
     *pHconn = MQHC_UNUSABLE_HCONN;
@@ -246,8 +302,7 @@ void MQENTRY MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pComp
       throw MqiFailure{MQRC_OPTION_NOT_VALID_FOR_TYPE};  // only predefined queues exist
     }
     if (Options != MQCO_NONE && Options != MQCO_QUIESCE) throw MqiFailure{MQRC_OPTIONS_ERROR};
-    ReleaseReservation(*conn, conn->Object(*pHobj));
-    conn->objects.erase(*pHobj);
+    CloseObject(*conn, *pHobj);
     *pHobj = MQHO_UNUSABLE_HOBJ;
     return MQRC_NONE;
   });

@@ -1,12 +1,13 @@
 // MQGET, MQPUT, MQPUT1, MQCMIT and MQBACK: messages in and out of queues, inside or
 // outside the connection's unit of work.
 //
-// Implementation notes: a get takes the message inside one SQLite write transaction
-// (BEGIN IMMEDIATE), so two processes can never take the same row. A plain get under
-// syncpoint takes a run of messages ahead (get_ahead.h) and hands them out one per call.
-// Marks of a unit of work and pending puts are written without waiting for the disk,
-// since MQCMIT's durable commit hardens them and a crash before it must back them out;
-// MQCMIT itself waits for the disk when the unit of work holds a persistent message.
+// Implementation notes: a get reads the next message in delivery order from the store
+// and claims it in the shared state (shared_state.h); under syncpoint that claim is all
+// the get writes, and MQCMIT deletes the messages claimed. A get outside syncpoint
+// deletes its message at once, with a claim held meanwhile so that no other get takes it.
+// A handle remembers where its last plain get found its message and resumes there while
+// nothing ahead of it can have become available (ScanStamp), so a get does not walk past
+// the claims of its own unit of work again.
 #include <time.h>
 
 #include <chrono>
@@ -17,14 +18,14 @@
 #include "context.h"
 #include "convert.h"
 #include "fields.h"
-#include "get_ahead.h"
 
 namespace qmlite {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
-constexpr auto kSweepInterval = std::chrono::milliseconds(1000);
-constexpr MQLONG kQueueManagerMaxMsgLength = 104857600;
+// Bodies up to this size come with the row that finds them; larger ones are copied
+// from the store into the caller's buffer.
+constexpr std::int64_t kInlineBody = 64 << 10;
 
 struct GetRequest {
   bool browse_first = false;
@@ -37,39 +38,8 @@ struct GetRequest {
   std::optional<std::string> correl_id;
 
   bool browse() const { return browse_first || browse_next; }
+  bool selective() const { return msg_id || correl_id; }
 };
-
-// Gets that may be served from a reservation: destructive, under syncpoint, taking the
-// oldest message. Browsing and selecting by id must see every message on the queue.
-bool TakesAhead(const ObjectHandle& obj, const GetRequest& req) {
-  return req.syncpoint && !req.browse() && !req.msg_id && !req.correl_id &&
-         !(obj.options & MQOO_NO_READ_AHEAD);
-}
-
-std::optional<Candidate> FindCandidate(Database& db, std::int64_t qid, const GetRequest& req,
-                                       std::int64_t after) {
-  Statement st(db,
-               "SELECT seq, md, length(body), backout FROM messages WHERE qid=?1 AND state=0 AND seq>?2"
-               " AND (?3 IS NULL OR msgid=?3) AND (?4 IS NULL OR correlid=?4) AND " QMLITE_UNRESERVED
-               " ORDER BY seq LIMIT 1");
-  st.Bind(1, qid).Bind(2, after);
-  if (req.msg_id) {
-    st.BindBlob(3, req.msg_id->data(), req.msg_id->size());
-  } else {
-    st.BindNull(3);
-  }
-  if (req.correl_id) {
-    st.BindBlob(4, req.correl_id->data(), req.correl_id->size());
-  } else {
-    st.BindNull(4);
-  }
-  if (!st.Step()) return std::nullopt;
-  Candidate c;
-  c.seq = st.Int(0);
-  c.md = ReadDescriptor(st, 1, 3);
-  c.length = st.Int(2);
-  return c;
-}
 
 // What MQGET returns in the caller's MQMD: every field of the message, within the
 // caller's structure version.
@@ -82,44 +52,110 @@ void CopyDescriptorOut(const MQMD& stored, MQMD* out) {
   std::memcpy(out, &copy, length);
 }
 
-// The message as a get returns it: the candidate's descriptor and body, converted when
-// the caller asked and it could be.
-struct Returned {
-  MQMD md;
-  std::optional<std::string> converted;
-  MQLONG reason = MQRC_NONE;  // a conversion warning
+MQLONG ConversionReason(Conversion result) {
+  switch (result) {
+    case Conversion::kDone:
+      return MQRC_NONE;
+    case Conversion::kUnknownSource:
+      return MQRC_SOURCE_CCSID_ERROR;
+    case Conversion::kUnknownTarget:
+      return MQRC_TARGET_CCSID_ERROR;
+    case Conversion::kNotConvertible:
+      return MQRC_NOT_CONVERTED;
+  }
+  return MQRC_NOT_CONVERTED;
+}
+
+// The caller's side of one MQGET.
+struct GetBuffers {
+  MQMD* md;
+  MQGMO* gmo;
+  MQLONG buffer_length;
+  void* buffer;
+  MQLONG* data_length;
 };
 
-// Converts the body for MQGMO_CONVERT into `out.converted`, setting out.md's
-// CodedCharSetId to what is returned, or leaves it and sets a warning reason.
-void ConvertBody(Database& db, Candidate& c, MQLONG target_ccsid, MQLONG qm_ccsid, Returned& out) {
-  MQLONG target = target_ccsid == MQCCSI_Q_MGR ? qm_ccsid : target_ccsid;
-  MQLONG source = c.md.CodedCharSetId == MQCCSI_Q_MGR ? qm_ccsid : c.md.CodedCharSetId;
-  if (target == source || c.length == 0) return;
-  if (std::memcmp(c.md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH) != 0) {
-    out.reason = MQRC_FORMAT_ERROR;
-    return;
+// What a get does with a message, decided before it is taken, in the order of IBM MQ's
+// conversion processing: data that need no conversion, or that cannot be converted,
+// come as they are with the ordinary truncation results; the length test is made on the
+// unconverted data; only data that fitted are converted whole, and if they grew past the
+// buffer they come back unconverted (MQRC_CONVERTED_MSG_TOO_BIG) although the message is
+// taken.
+class GetPlan {
+ public:
+  GetPlan(const GetRequest& req, const Candidate& c, MQLONG target_ccsid, MQLONG qm_ccsid,
+          MQLONG buffer_length)
+      : req_(req), c_(c), buffer_length_(buffer_length) {
+    target_ = target_ccsid == MQCCSI_Q_MGR ? qm_ccsid : target_ccsid;
+    source_ = c.md.CodedCharSetId == MQCCSI_Q_MGR ? qm_ccsid : c.md.CodedCharSetId;
+    convert_ = req.convert && c.length > 0 && buffer_length > 0 && target_ != source_;
+    string_ = std::memcmp(c.md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH) == 0;
+    truncated_ = c.length > buffer_length;
   }
-  if (!c.body) {
-    c.body.emplace(static_cast<std::size_t>(c.length), '\0');
-    ReadStoredBody(db, c.seq, c.body->data(), c.length);
+
+  // A message too long for a caller who does not accept truncation stays where it is.
+  bool takes() const { return !truncated_ || req_.accept_truncated; }
+
+  // Fills the caller's buffer, descriptor and length from `body` (BodyNeeded() bytes of
+  // the stored body) and returns the reason.
+  MQLONG Deliver(const std::string& body, const GetBuffers& out) const {
+    MQMD md = c_.md;
+    std::string converted;
+    MQLONG reason = MQRC_NONE;
+    const std::string* data = &body;
+    std::int64_t full_length = c_.length;
+    if (!takes()) {
+      // The message stays, and comes back unconverted with its length.
+    } else if (convert_ && !string_) {
+      reason = MQRC_FORMAT_ERROR;
+    } else if (convert_) {
+      // A truncated message is converted as far as it was taken.
+      Conversion result = ConvertText(body, source_, target_, converted);
+      if (result != Conversion::kDone) {
+        reason = ConversionReason(result);
+      } else if (!truncated_ && static_cast<std::int64_t>(converted.size()) > buffer_length_ &&
+                 !req_.accept_truncated) {
+        // Taken already, returned as it was. (IBM's DataLength for this case is not
+        // confirmed; the unconverted length, which IBM is recalled to give, is returned.)
+        reason = MQRC_CONVERTED_MSG_TOO_BIG;
+      } else {
+        data = &converted;
+        md.CodedCharSetId = target_;
+        if (!truncated_) full_length = static_cast<std::int64_t>(converted.size());
+      }
+    }
+    const std::int64_t copied =
+        std::min<std::int64_t>(static_cast<std::int64_t>(data->size()), out.buffer_length);
+    if (copied > 0) std::memcpy(out.buffer, data->data(), static_cast<std::size_t>(copied));
+    CopyDescriptorOut(md, out.md);
+    *out.data_length = static_cast<MQLONG>(full_length);
+    if (out.gmo->Version >= MQGMO_VERSION_3) out.gmo->ReturnedLength = static_cast<MQLONG>(copied);
+    if (truncated_)
+      return req_.accept_truncated ? MQRC_TRUNCATED_MSG_ACCEPTED : MQRC_TRUNCATED_MSG_FAILED;
+    if (full_length > out.buffer_length && reason == MQRC_NONE) return MQRC_TRUNCATED_MSG_ACCEPTED;
+    return reason;
   }
-  std::string text;
-  switch (ConvertText(*c.body, source, target, text)) {
-    case Conversion::kDone:
-      out.converted = std::move(text);
-      out.md.CodedCharSetId = target;
-      return;
-    case Conversion::kUnknownSource:
-      out.reason = MQRC_SOURCE_CCSID_ERROR;
-      return;
-    case Conversion::kUnknownTarget:
-      out.reason = MQRC_TARGET_CCSID_ERROR;
-      return;
-    case Conversion::kNotConvertible:
-      out.reason = MQRC_NOT_CONVERTED;
-      return;
-  }
+
+  // How much of the stored body Deliver needs: what fits the buffer (all of it, when it
+  // is converted whole).
+  std::int64_t BodyNeeded() const { return std::min<std::int64_t>(c_.length, buffer_length_); }
+
+ private:
+  const GetRequest& req_;
+  const Candidate& c_;
+  MQLONG buffer_length_;
+  MQLONG target_ = 0;
+  MQLONG source_ = 0;
+  bool convert_ = false;
+  bool string_ = false;
+  bool truncated_ = false;
+};
+
+std::string BodyOf(Database& db, const Candidate& c, std::int64_t needed) {
+  if (c.body) return c.body->substr(0, static_cast<std::size_t>(needed));
+  std::string body(static_cast<std::size_t>(needed), '\0');
+  ReadBody(db, c.seq, body.data(), needed);
+  return body;
 }
 
 struct GetOutcome {
@@ -127,130 +163,128 @@ struct GetOutcome {
   MQLONG reason = MQRC_NONE;
 };
 
-// Gives candidate `c` to the caller. `take` removes it from the queue (or moves the
-// browse cursor) once its body is copied and before the caller's descriptor is written;
-// a message too long for a caller who does not accept truncation is not taken.
-template <typename Take>
-GetOutcome Deliver(Connection& conn, Candidate& c, const GetRequest& req, MQMD* md, MQGMO* gmo,
-                   MQLONG buffer_length, void* buffer, MQLONG* data_length, Take&& take) {
-  Database& db = *conn.db;
-  Returned out{c.md, std::nullopt, MQRC_NONE};
-  if (req.convert) ConvertBody(db, c, md->CodedCharSetId, conn.ccsid, out);
-  const std::string* text = out.converted ? &*out.converted : c.body ? &*c.body : nullptr;
-  auto length = static_cast<MQLONG>(text ? text->size() : static_cast<std::size_t>(c.length));
-  auto copy_out = [&](MQLONG count) {
-    if (count <= 0) return;
-    if (text) {
-      std::memcpy(buffer, text->data(), static_cast<std::size_t>(count));
-    } else {
-      ReadStoredBody(db, c.seq, buffer, count);
-    }
-  };
-  bool truncated = length > buffer_length;
-  if (truncated && !req.accept_truncated) {
-    // The message stays where it is; the caller learns its descriptor and length.
-    CopyDescriptorOut(out.md, md);
-    copy_out(buffer_length);
-    *data_length = length;
-    if (gmo->Version >= MQGMO_VERSION_3) gmo->ReturnedLength = buffer_length;
-    return {true, MQRC_TRUNCATED_MSG_FAILED};
-  }
-  // The body is copied before the message is taken: a destructive get outside
-  // syncpoint removes it from the store.
-  MQLONG copied = truncated ? buffer_length : length;
-  copy_out(copied);
-  take();
-  CopyDescriptorOut(out.md, md);
-  *data_length = length;
-  if (gmo->Version >= MQGMO_VERSION_3) gmo->ReturnedLength = copied;
-  if (truncated) return {true, MQRC_TRUNCATED_MSG_ACCEPTED};
-  return {true, out.reason};
-}
+GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
+                  const GetBuffers& out) {
+  Database& db = conn.qm->db();
+  SharedState& shared = conn.qm->shared();
+  const QueueRow& queue = conn.Queue(obj.qid);
+  if (queue.attrs.inhibit_get == MQQA_GET_INHIBITED) throw MqiFailure{MQRC_GET_INHIBITED};
+  const bool plain = !req.browse() && !req.selective();
+  const ScanStamp stamp = conn.Stamp();
+  Selection selection;
+  selection.qid = obj.qid;
+  selection.msg_id = req.msg_id;
+  selection.correl_id = req.correl_id;
+  if (req.browse_next) selection.after = obj.browse_cursor;
+  if (plain && obj.resume && obj.resume_stamp == stamp) selection.after = *obj.resume;
+  const MQLONG target_ccsid = out.md->CodedCharSetId;
 
-void CheckGetEnabled(Database& db, const ObjectHandle& obj) {
-  auto queue = LoadQueue(db, obj.qid);
-  if (!queue) throw MqiFailure{MQRC_Q_DELETED};
-  if (!queue->attrs.get_enabled) throw MqiFailure{MQRC_GET_INHIBITED};
-}
-
-GetOutcome TryGetAhead(Connection& conn, ObjectHandle& obj, const GetRequest& req,
-                       bool peek_first, MQMD* md, MQGMO* gmo, MQLONG buffer_length,
-                       void* buffer, MQLONG* data_length) {
-  Database& db = *conn.db;
-  if (obj.reserved.empty()) {
-    CheckGetEnabled(db, obj);
-    // While polling, a read without the write lock first, so waiting never blocks writers.
-    if (peek_first && !FindCandidate(db, obj.qid, req, -1)) return {};
-    ReserveAhead(conn, obj);
-    if (obj.reserved.empty()) return {};
-  }
-  Candidate& c = obj.reserved.front();
-  const MQMD got = c.md;
-  GetOutcome outcome = Deliver(conn, c, req, md, gmo, buffer_length, buffer, data_length,
-                               [&] { HandOutReserved(conn, obj); });
-  if (outcome.reason != MQRC_TRUNCATED_MSG_FAILED && (obj.options & MQOO_SAVE_ALL_CONTEXT)) {
-    obj.saved_context = got;
-  }
-  return outcome;
-}
-
-GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req, bool peek_first,
-                  MQMD* md, MQGMO* gmo, MQLONG buffer_length, void* buffer, MQLONG* data_length) {
-  if (TakesAhead(obj, req)) {
-    return TryGetAhead(conn, obj, req, peek_first, md, gmo, buffer_length, buffer, data_length);
-  }
-  // Every other get must see the messages this handle holds ahead.
-  ReleaseReservation(conn, obj);
-  Database& db = *conn.db;
-  CheckGetEnabled(db, obj);
-  bool browse = req.browse();
-  std::int64_t after = req.browse_next ? obj.browse_cursor : -1;
-  if (peek_first && !FindCandidate(db, obj.qid, req, after)) return {};
-
-  std::optional<WriteTransaction> tx;
-  if (!browse) {
-    bool durable = !req.syncpoint && !req.syncpoint_if_persistent;
-    db.SetDurable(durable);
-    tx.emplace(db);
-  }
-  auto c = FindCandidate(db, obj.qid, req, after);
-  if (!c) return {};
-  bool syncpoint = req.syncpoint || (req.syncpoint_if_persistent && c->md.Persistence == MQPER_PERSISTENT);
-  if (!browse && !syncpoint && req.syncpoint_if_persistent) {
-    // The decision needed the message; a non-persistent one is taken outside syncpoint,
-    // and that must be durable.
-    tx.reset();
-    db.SetDurable(true);
-    tx.emplace(db);
-    c = FindCandidate(db, obj.qid, req, after);
-    if (!c) return {};
-    syncpoint = c->md.Persistence == MQPER_PERSISTENT;
-  }
-  GetOutcome outcome = Deliver(conn, *c, req, md, gmo, buffer_length, buffer, data_length, [&] {
-    if (browse) {
-      obj.browse_cursor = c->seq;
-      return;
+  const Position start = selection.after;
+  for (;;) {
+    const std::uint64_t epoch = shared.release_epoch();
+    conn.qm->skipped_slots().clear();
+    MessageScan scan(db, selection, kInlineBody);
+    std::optional<Candidate> c;
+    bool again = false;
+    while (!again && (c = scan.Next())) {
+      if (conn.SweptSkippedDead()) {
+        // A dead connection's messages were ahead of this one: they come first now.
+        scan.End();
+        selection.after = start;
+        again = true;
+        break;
+      }
+      const std::optional<MQLONG> remaining =
+          RemainingExpiry(c->md.Expiry, c->put_ms, WallClockMs());
+      if (!remaining) {
+        // Discarded where a get would have returned it, and never returned.
+        scan.End();
+        conn.qm->DiscardExpired(conn.uow.slot, obj.qid, *c);
+        selection.after = c->position;
+        again = true;
+        break;
+      }
+      c->md.Expiry = *remaining;
+      const GetPlan plan(req, *c, target_ccsid, conn.qmgr.ccsid, out.buffer_length);
+      if (req.browse() || !plan.takes()) {
+        const MQLONG reason = plan.Deliver(BodyOf(db, *c, plan.BodyNeeded()), out);
+        scan.End();
+        if (req.browse() && plan.takes()) {
+          obj.browse_cursor = c->position;
+          obj.saved_context.reset();
+        }
+        return {true, reason};
+      }
+      const bool syncpoint =
+          req.syncpoint || (req.syncpoint_if_persistent && c->md.Persistence == MQPER_PERSISTENT);
+      if (syncpoint && conn.uow.Size(shared) >= kMaxUncommittedMessages) {
+        throw MqiFailure{MQRC_SYNCPOINT_LIMIT_REACHED};
+      }
+      std::uint64_t claimed_at = 0;
+      switch (shared.Claim(conn.uow.slot, c->seq, obj.qid, c->md.BackoutCount,
+                           syncpoint ? ClaimKind::kGot : ClaimKind::kTransient, &claimed_at)) {
+        case SharedState::ClaimResult::kTaken:
+          continue;  // another connection was quicker
+        case SharedState::ClaimResult::kFull:
+          throw MqiFailure{MQRC_SYNCPOINT_LIMIT_REACHED};
+        case SharedState::ClaimResult::kClaimed:
+          break;
+      }
+      if (claimed_at != epoch) {
+        // Claims went away since this read began: the message claimed may have been got
+        // and deleted, or backed out with a new count, after this read saw it. Read anew,
+        // now that the claim keeps it as it is.
+        scan.End();
+        std::optional<Candidate> now = ReadCandidate(db, c->seq, kInlineBody);
+        if (!now) {
+          shared.EndLastClaim(conn.uow.slot);
+          selection.after = c->position;
+          again = true;
+          break;
+        }
+        now->md.Expiry = c->md.Expiry;
+        *c = std::move(*now);
+        shared.SetLastClaimBackout(conn.uow.slot, c->md.BackoutCount);
+      }
+      MQLONG reason = MQRC_NONE;
+      try {
+        reason = plan.Deliver(BodyOf(db, *c, plan.BodyNeeded()), out);
+        scan.End();
+        if (!syncpoint) {
+          // Outside syncpoint the get is done at once; as for commits, only a persistent
+          // message's removal waits for the disk.
+          db.SetDurable(c->md.Persistence == MQPER_PERSISTENT);
+          WriteTransaction tx(db);
+          if (DeleteMessage(db, c->seq)) AdjustDepth(db, obj.qid, -1);
+          tx.Commit();
+        }
+      } catch (...) {
+        shared.EndLastClaim(conn.uow.slot);
+        throw;
+      }
+      if (!syncpoint) {
+        shared.EndLastClaim(conn.uow.slot);
+      } else if (c->md.Persistence == MQPER_PERSISTENT) {
+        conn.uow.persistent = true;
+      }
+      if (obj.options & MQOO_SAVE_ALL_CONTEXT) obj.saved_context = c->md;
+      if (plain) {
+        obj.resume = c->position;
+        obj.resume_stamp = stamp;
+      }
+      return {true, reason};
     }
-    if (syncpoint) {
-      if (c->md.Persistence == MQPER_PERSISTENT) conn.uow_persistent = true;
-      Statement hold(db, "UPDATE messages SET state=1, uow=? WHERE seq=?");
-      hold.Bind(1, conn.id()).Bind(2, c->seq).Run();
-    } else {
-      Statement remove(db, "DELETE FROM messages WHERE seq=?");
-      remove.Bind(1, c->seq).Run();
+    if (again) continue;
+    if (conn.SweptSkippedDead()) {
+      selection.after = start;
+      continue;
     }
-    Statement depth(db, "UPDATE queues SET depth=depth-1 WHERE id=?");
-    depth.Bind(1, obj.qid).Run();
-    tx->Commit();
-  });
-  if (outcome.reason != MQRC_TRUNCATED_MSG_FAILED) {
-    if (browse) {
-      obj.saved_context.reset();
-    } else if (obj.options & MQOO_SAVE_ALL_CONTEXT) {
-      obj.saved_context = c->md;
+    if (plain) {
+      obj.resume = selection.after;
+      obj.resume_stamp = stamp;
     }
+    return {};
   }
-  return outcome;
 }
 
 MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_length,
@@ -279,6 +313,7 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
   req.syncpoint_if_persistent = options & MQGMO_SYNCPOINT_IF_PERSISTENT;
   req.accept_truncated = options & MQGMO_ACCEPT_TRUNCATED_MSG;
   req.convert = options & MQGMO_CONVERT;
+  const bool fail_if_quiescing = options & MQGMO_FAIL_IF_QUIESCING;
   bool browse = req.browse_first || req.browse_next;
   if ((req.browse_first && req.browse_next) || (req.syncpoint && (options & MQGMO_NO_SYNCPOINT)) ||
       (browse && (req.syncpoint || req.syncpoint_if_persistent)) ||
@@ -294,6 +329,9 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
   if (wait && gmo->WaitInterval < 0 && gmo->WaitInterval != MQWI_UNLIMITED) {
     throw MqiFailure{MQRC_WAIT_INTERVAL_ERROR};
   }
+  if (conn->backout_pending && (req.syncpoint || req.syncpoint_if_persistent)) {
+    throw MqiFailure{MQRC_BACKED_OUT};
+  }
   // A version-1 MQGMO has no MatchOptions: both ids select, as with the default.
   MQLONG match = gmo->Version >= MQGMO_VERSION_2 ? gmo->MatchOptions
                                                   : (MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID);
@@ -304,27 +342,34 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
     req.correl_id = std::string(reinterpret_cast<const char*>(md->CorrelId), sizeof md->CorrelId);
   }
   SetField(gmo->ResolvedQName, sizeof gmo->ResolvedQName, obj.name);
+  const GetBuffers out{md, gmo, buffer_length, buffer, data_length};
 
   using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
-  auto deadline = start + std::chrono::milliseconds(wait ? std::max<MQLONG>(gmo->WaitInterval, 0) : 0);
-  bool unlimited = wait && gmo->WaitInterval == MQWI_UNLIMITED;
-  auto next_sweep = start;
-  for (int attempt = 0;; ++attempt) {
-    GetOutcome outcome =
-        TryGet(*conn, obj, req, attempt > 0, md, gmo, buffer_length, buffer, data_length);
-    if (outcome.found) return outcome.reason;
-    auto now = Clock::now();
-    // Finding nothing may mean a dead connection holds the messages: back its work out.
-    if (now >= next_sweep) {
-      next_sweep = now + kSweepInterval;
-      if (SweepDeadConnections(*conn->db, conn->lock_dir, conn->id()) > 0) continue;
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(wait ? std::max<MQLONG>(gmo->WaitInterval, 0) : 0);
+  const bool unlimited = wait && gmo->WaitInterval == MQWI_UNLIMITED;
+  // While the stamp stays what it was when a scan found nothing, nothing can have
+  // become available, and waiting needs no new scan.
+  bool found_nothing = false;
+  ScanStamp nothing_under;
+  for (;;) {
+    conn->Refresh();
+    conn->CheckQuiescing(fail_if_quiescing);
+    if (!found_nothing || !(nothing_under == conn->Stamp())) {
+      GetOutcome outcome = TryGet(*conn, obj, req, out);
+      if (outcome.found) return outcome.reason;
+      found_nothing = true;
+      nothing_under = conn->Stamp();
     }
+    // Finding nothing may mean a dead connection holds the messages: back its work out.
+    if (conn->SweepIfDue(false) > 0) {
+      found_nothing = false;
+      continue;
+    }
+    const auto now = Clock::now();
     if (!wait || (!unlimited && now >= deadline)) throw MqiFailure{MQRC_NO_MSG_AVAILABLE};
     Clock::duration pause = kPollInterval;
-    if (!unlimited) {
-      pause = std::min<Clock::duration>(pause, deadline - now);
-    }
+    if (!unlimited) pause = std::min<Clock::duration>(pause, deadline - now);
     std::this_thread::sleep_for(pause);
   }
 }
@@ -355,14 +400,16 @@ MQLONG Put(Connection& conn, const PutTarget& target, MQMD* md, MQPMO* pmo, MQLO
   if (context_count > 1 || ((options & MQPMO_SYNCPOINT) && (options & MQPMO_NO_SYNCPOINT))) {
     throw MqiFailure{MQRC_OPTIONS_ERROR};
   }
+  conn.CheckQuiescing(options & MQPMO_FAIL_IF_QUIESCING);
+  const bool syncpoint = options & MQPMO_SYNCPOINT;
+  if (syncpoint && conn.backout_pending) throw MqiFailure{MQRC_BACKED_OUT};
+  conn.Refresh();
   // Version-2 fields of a version-1 descriptor keep their defaults.
   MQMD stored = {MQMD_DEFAULT};
   std::memcpy(&stored, md, md->Version >= MQMD_VERSION_2 ? sizeof(MQMD) : MQMD_LENGTH_1);
   stored.Version = MQMD_VERSION_2;
   stored.BackoutCount = 0;
-  if (stored.CodedCharSetId == MQCCSI_Q_MGR) stored.CodedCharSetId = conn.ccsid;
-  if (stored.Priority == MQPRI_PRIORITY_AS_Q_DEF) stored.Priority = 0;
-  if (stored.Persistence == MQPER_PERSISTENCE_AS_Q_DEF) stored.Persistence = MQPER_NOT_PERSISTENT;
+  if (stored.CodedCharSetId == MQCCSI_Q_MGR) stored.CodedCharSetId = conn.qmgr.ccsid;
   if ((options & MQPMO_NEW_MSG_ID) || AllZero(stored.MsgId, sizeof stored.MsgId)) {
     GenerateMsgId(stored.MsgId);
   }
@@ -394,23 +441,14 @@ MQLONG Put(Connection& conn, const PutTarget& target, MQMD* md, MQPMO* pmo, MQLO
     FillOriginContext(stored);
   }
 
-  bool syncpoint = options & MQPMO_SYNCPOINT;
-  Database& db = *conn.db;
-  db.SetDurable(!syncpoint);
-  WriteTransaction tx(db);
-  auto queue = LoadQueue(db, target.qid);
-  if (!queue) throw MqiFailure{MQRC_Q_DELETED};
-  if (!queue->attrs.put_enabled) throw MqiFailure{MQRC_PUT_INHIBITED};
-  if (length > kQueueManagerMaxMsgLength) throw MqiFailure{MQRC_MSG_TOO_BIG_FOR_Q_MGR};
-  if (length > queue->attrs.maxmsgl) throw MqiFailure{MQRC_MSG_TOO_BIG_FOR_Q};
-  if (queue->depth - PendingGets(conn, target.qid) >= queue->attrs.maxdepth) {
-    throw MqiFailure{MQRC_Q_FULL};
-  }
-  std::string body(static_cast<const char*>(buffer), static_cast<std::size_t>(length));
-  InsertMessage(db, target.qid, stored, body, 0, syncpoint ? kPutInUow : kAvailable,
-                syncpoint ? conn.id() : std::string());
-  tx.Commit();
-  if (syncpoint && stored.Persistence == MQPER_PERSISTENT) conn.uow_persistent = true;
+  PutRequest request;
+  request.qid = target.qid;
+  request.md = stored;
+  request.body = buffer;
+  request.length = static_cast<std::size_t>(length);
+  const MQLONG reason = conn.qm->Put(request, syncpoint ? &conn.uow : nullptr);
+  // A committed put may land ahead of where this connection's gets resume.
+  if (!syncpoint) ++conn.local_generation;
 
   // The caller's descriptor gets what the queue manager filled in.
   std::memcpy(md->MsgId, stored.MsgId, sizeof md->MsgId);
@@ -424,11 +462,44 @@ MQLONG Put(Connection& conn, const PutTarget& target, MQMD* md, MQPMO* pmo, MQLO
     CopyContext(stored, *md, true);
   }
   SetField(pmo->ResolvedQName, sizeof pmo->ResolvedQName, target.name);
-  SetField(pmo->ResolvedQMgrName, sizeof pmo->ResolvedQMgrName, conn.qmname);
-  return MQRC_NONE;
+  SetField(pmo->ResolvedQMgrName, sizeof pmo->ResolvedQMgrName, conn.qmname());
+  return reason;
+}
+
+// Backs the unit of work out; a back out that cannot be written leaves the unit of work
+// marked, so that nothing commits it.
+void BackOutOrMark(Connection& conn) {
+  try {
+    conn.qm->BackOut(conn.uow);
+  } catch (const StoreError&) {
+    conn.backout_pending = true;
+    throw;
+  }
+  conn.backout_pending = false;
+  // The messages it got are back, ahead of where gets resume.
+  ++conn.local_generation;
 }
 
 }  // namespace
+
+MQLONG CommitOrBackOut(Connection& conn) {
+  if (conn.backout_pending) {
+    BackOutOrMark(conn);
+    return MQRC_BACKED_OUT;
+  }
+  const bool had_puts = conn.uow.puts > 0;
+  try {
+    conn.qm->Commit(conn.uow);
+  } catch (const StoreError& error) {
+    // A unit of work that cannot be committed is backed out, as IBM MQ reports it.
+    ReasonForFailure("MQCMIT", error);
+    BackOutOrMark(conn);
+    return MQRC_BACKED_OUT;
+  }
+  if (had_puts) ++conn.local_generation;
+  return MQRC_NONE;
+}
+
 }  // namespace qmlite
 
 using namespace qmlite;
@@ -463,33 +534,28 @@ void MQENTRY MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID p
     if (!pObjDesc) throw MqiFailure{MQRC_OD_ERROR};
     auto* od = static_cast<MQOD*>(pObjDesc);
     if (od->ObjectType != MQOT_Q) throw MqiFailure{MQRC_OBJECT_TYPE_ERROR};
-    MQHOBJ hobj = OpenObject(*conn, *od, MQOO_OUTPUT);
+    auto* pmo = static_cast<MQPMO*>(pPutMsgOpts);
+    const MQLONG quiescing =
+        pmo && (pmo->Options & MQPMO_FAIL_IF_QUIESCING) ? MQOO_FAIL_IF_QUIESCING : 0;
+    MQHOBJ hobj = OpenObject(*conn, *od, MQOO_OUTPUT | quiescing);
     ObjectHandle obj = conn->objects[hobj];
-    conn->objects.erase(hobj);
+    CloseObject(*conn, hobj);
     PutTarget target{obj.qid, obj.name, obj.options};
-    return Put(*conn, target, static_cast<MQMD*>(pMsgDesc), static_cast<MQPMO*>(pPutMsgOpts),
-               BufferLength, pBuffer, true);
+    return Put(*conn, target, static_cast<MQMD*>(pMsgDesc), pmo, BufferLength, pBuffer, true);
   });
 }
 
 void MQENTRY MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
   RunCall("MQCMIT", pCompCode, pReason, [&]() -> MQLONG {
     ConnectionRef conn(Hconn);
-    try {
-      Commit(*conn, false);
-    } catch (const StoreError&) {
-      // A unit of work that cannot be committed is backed out, as IBM MQ reports it.
-      BackOut(*conn);
-      return MQRC_BACKED_OUT;
-    }
-    return MQRC_NONE;
+    return CommitOrBackOut(*conn);
   });
 }
 
 void MQENTRY MQBACK(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
   RunCall("MQBACK", pCompCode, pReason, [&] {
     ConnectionRef conn(Hconn);
-    BackOut(*conn);
+    BackOutOrMark(*conn);
     return MQRC_NONE;
   });
 }

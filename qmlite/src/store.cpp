@@ -1,4 +1,4 @@
-// SQLite plumbing and the queue-manager schema.
+// SQLite plumbing, the queue-manager schema and the upgrade of older files.
 #include "store.h"
 
 #include <fcntl.h>
@@ -6,41 +6,31 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
+
+#include "attributes.h"
+#include "error_log.h"
+#include "file_descriptor.h"
 
 namespace qmlite {
 namespace {
 
-// Messages: state 0 = committed and available, 1 = got inside the unit of work of `uow`
-// (hidden from everyone else), 2 = put inside `uow` (not yet visible). `depth` of a queue
-// counts states 0 and 2, as IBM MQ's CurrentQDepth does.
+// Messages: state 0 = committed, 2 = put inside the unit of work of `uow` (not yet
+// visible). A message got inside a unit of work stays state 0 here: what hides it is the
+// getter's claim in the shared state (shared_state.h), and only MQCMIT deletes it.
+// `rank` is 9 less the priority the message was queued at, so that delivery order is
+// (rank, seq) ascending; `put_ms` is the wall-clock time of the put, for expiry.
+// `depth` of a queue counts its rows of both states.
 constexpr const char* kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS queues(
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL UNIQUE,
-  descr TEXT NOT NULL DEFAULT '',
-  boqname TEXT NOT NULL DEFAULT '',
-  bothresh INTEGER NOT NULL DEFAULT 0,
-  trigger INTEGER NOT NULL DEFAULT 0,
-  trigtype INTEGER NOT NULL DEFAULT 1,
-  trigdpth INTEGER NOT NULL DEFAULT 1,
-  trigmpri INTEGER NOT NULL DEFAULT 0,
-  trigdata TEXT NOT NULL DEFAULT '',
-  initq TEXT NOT NULL DEFAULT '',
-  process TEXT NOT NULL DEFAULT '',
-  get_enabled INTEGER NOT NULL DEFAULT 1,
-  put_enabled INTEGER NOT NULL DEFAULT 1,
-  maxdepth INTEGER NOT NULL DEFAULT 5000,
-  maxmsgl INTEGER NOT NULL DEFAULT 4194304,
   depth INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS processes(
-  name TEXT PRIMARY KEY,
-  descr TEXT NOT NULL DEFAULT '',
-  applicid TEXT NOT NULL DEFAULT '',
-  userdata TEXT NOT NULL DEFAULT '',
-  envrdata TEXT NOT NULL DEFAULT '',
-  appltype INTEGER NOT NULL DEFAULT 6);
+CREATE TABLE IF NOT EXISTS processes(name TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS messages(
   seq INTEGER PRIMARY KEY AUTOINCREMENT,
   qid INTEGER NOT NULL,
@@ -50,45 +40,112 @@ CREATE TABLE IF NOT EXISTS messages(
   correlid BLOB NOT NULL,
   backout INTEGER NOT NULL DEFAULT 0,
   md BLOB NOT NULL,
-  body BLOB NOT NULL);
-CREATE INDEX IF NOT EXISTS messages_by_queue ON messages(qid, state, seq);
+  body BLOB NOT NULL,
+  rank INTEGER NOT NULL DEFAULT 9,
+  put_ms INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS messages_in_order ON messages(qid, state, rank, seq);
 CREATE INDEX IF NOT EXISTS messages_by_uow ON messages(uow, state) WHERE uow IS NOT NULL;
 )SQL";
 
-// Messages a connection's unit of work has taken ahead of its gets. They stay available
-// in `messages` (so a reservation writes a small row, not the message) and are hidden
-// from every other get. The table holds a few runs at most, so it needs no index on
-// `uow`. Made on every open, so stores made before it gain it.
-constexpr const char* kReservationSchema =
-    "CREATE TABLE IF NOT EXISTS reservations(seq INTEGER PRIMARY KEY, uow TEXT NOT NULL)";
+// The layout written by this code; files without it are older and are upgraded.
+constexpr const char* kSchemaVersion = "2";
 
 constexpr int kBusyTimeoutMs = 30000;
 
-[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-  int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
-  throw StoreError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), code);
+// SQLite's own log (recoveries of a WAL file, corruption found, I/O errors) goes to the
+// error log of the queue manager the current call is about.
+void LogFromSqlite(void*, int code, const char* message) {
+  switch (code & 0xFF) {
+    case SQLITE_NOTICE:
+    case SQLITE_WARNING:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+      ErrorLogScope::Write(std::string("SQLite: ") + message);
+      break;
+    default:
+      break;
+  }
+}
+
+void ConfigureSqliteOnce() {
+  static std::once_flag once;
+  // Only possible before SQLite's first use in the process; when too late, SQLite's
+  // notices are not logged, but every failure still is, by the call that meets it.
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_LOG, &LogFromSqlite, nullptr); });
+}
+
+// A table that takes a column per attribute, and the SQL that lists its columns.
+struct ObjectTable {
+  const char* name;
+  const char* info_sql;
+};
+constexpr ObjectTable kQueues{"queues", "PRAGMA table_info(queues)"};
+constexpr ObjectTable kProcesses{"processes", "PRAGMA table_info(processes)"};
+constexpr ObjectTable kMessages{"messages", "PRAGMA table_info(messages)"};
+
+std::set<std::string> Columns(Database& db, const ObjectTable& table) {
+  std::set<std::string> names;
+  Statement st(db, table.info_sql);
+  while (st.Step()) names.insert(st.Text(1));
+  return names;
+}
+
+template <typename Record>
+bool LacksColumns(Database& db, const ObjectTable& table, const AttributeTable<Record>& rows) {
+  const std::set<std::string> have = Columns(db, table);
+  for (const Attribute<Record>& a : rows) {
+    if (a.alterable() && !have.count(a.column)) return true;
+  }
+  return false;
+}
+
+// Adds a column for every attribute the table lacks, with the attribute's default, so
+// that a file made before an attribute existed takes it on.
+template <typename Record>
+void AddMissingColumns(Database& db, const ObjectTable& table, const AttributeTable<Record>& rows) {
+  const std::set<std::string> have = Columns(db, table);
+  for (const Attribute<Record>& a : rows) {
+    if (!a.alterable() || have.count(a.column)) continue;
+    std::string sql = std::string("ALTER TABLE ") + table.name + " ADD COLUMN " + a.column;
+    sql += a.is_text()
+               ? std::string(" TEXT NOT NULL DEFAULT ''")
+               : std::string(" INTEGER NOT NULL DEFAULT ") + std::to_string(a.default_number);
+    db.Exec(sql.c_str());
+  }
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
 
-Database::Database(const std::string& path, bool create) {
+Database::Database(const std::string& path, bool create) : path_(path) {
+  ConfigureSqliteOnce();
   if (create) {
     // Created here first so the file (and the WAL files SQLite derives from it) is 0600.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      throw StoreError("cannot create '" + path + "': " + std::strerror(errno), SQLITE_CANTOPEN);
-    }
-    close(fd);
+    FileDescriptor file = FileDescriptor::Open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (!file.valid()) throw SystemError("cannot create '" + path + "'", errno);
   }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
+    const int system = db_ ? sqlite3_system_errno(db_) : 0;
     sqlite3_close(db_);
     db_ = nullptr;
-    throw StoreError("cannot open '" + path + "': " + message, SQLITE_CANTOPEN);
+    if (system != 0) throw SystemError("cannot open '" + path + "': " + message, system);
+    throw StoreError("cannot open '" + path + "': " + message, code);
   }
   try {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db_, 1);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=OFF");
@@ -103,10 +160,16 @@ Database::Database(const std::string& path, bool create) {
     // Statement journals (kept while a many-row change runs in a transaction) stay in
     // memory rather than in temporary files.
     Exec("PRAGMA temp_store=MEMORY");
-    if (create) Exec(kSchema);
-    Exec(kReservationSchema);
+    if (create) {
+      CreateSchema();
+    } else {
+      Upgrade();
+    }
   } catch (...) {
+    for (auto& entry : statements_) sqlite3_finalize(entry.second);
+    statements_.clear();
     sqlite3_close(db_);
+    db_ = nullptr;
     throw;
   }
 }
@@ -116,12 +179,73 @@ Database::~Database() {
   sqlite3_close(db_);
 }
 
+void Database::CreateSchema() {
+  WriteTransaction tx(*this);
+  Exec(kSchema);
+  AddMissingColumns(*this, kQueues, QueueAttributeTable());
+  AddMissingColumns(*this, kProcesses, ProcessAttributeTable());
+  SetMeta("schema", kSchemaVersion);
+  tx.Commit();
+}
+
+void Database::Upgrade() {
+  // A read first, so the common case (a file of this version) takes no write lock.
+  if (Meta("schema") == std::string(kSchemaVersion) &&
+      !LacksColumns(*this, kQueues, QueueAttributeTable()) &&
+      !LacksColumns(*this, kProcesses, ProcessAttributeTable())) {
+    return;
+  }
+  WriteTransaction tx(*this);
+  if (Meta("schema") != std::string(kSchemaVersion)) {
+    // Files of the first layout: messages lack their rank and put time; a message got in
+    // an open unit of work was a row of state 1 (its getter is gone by now: this code
+    // cannot share a queue manager with the old), which is backed out; messages taken
+    // ahead sat in a table of reservations; GET and PUT were kept as "enabled" flags.
+    const std::set<std::string> message_columns = Columns(*this, kMessages);
+    if (!message_columns.count("rank")) {
+      Exec("ALTER TABLE messages ADD COLUMN rank INTEGER NOT NULL DEFAULT 9");
+      Exec("ALTER TABLE messages ADD COLUMN put_ms INTEGER NOT NULL DEFAULT 0");
+      Statement stamp(*this, "UPDATE messages SET put_ms=?");
+      stamp.Bind(1, NowMs()).Run();
+    }
+    Exec(
+        "UPDATE queues SET depth = depth + (SELECT count(*) FROM messages m"
+        " WHERE m.qid=queues.id AND m.state=1)");
+    Exec("UPDATE messages SET state=0, uow=NULL, backout=backout+1 WHERE state=1");
+    Exec("DROP TABLE IF EXISTS reservations");
+    Exec("DROP INDEX IF EXISTS messages_by_queue");
+    Exec(kSchema);
+    const std::set<std::string> queue_columns = Columns(*this, kQueues);
+    AddMissingColumns(*this, kQueues, QueueAttributeTable());
+    if (queue_columns.count("get_enabled") && !queue_columns.count("inhibit_get")) {
+      Exec("UPDATE queues SET inhibit_get = 1 - get_enabled, inhibit_put = 1 - put_enabled");
+    }
+    SetMeta("schema", kSchemaVersion);
+  }
+  AddMissingColumns(*this, kQueues, QueueAttributeTable());
+  AddMissingColumns(*this, kProcesses, ProcessAttributeTable());
+  tx.Commit();
+}
+
+void Database::Fail(const std::string& what) {
+  const int code = sqlite3_extended_errcode(db_);
+  const int system = sqlite3_system_errno(db_);
+  std::string message = what + " in '" + path_ + "': " + sqlite3_errmsg(db_);
+  if (system != 0 && (code & 0xFF) != SQLITE_BUSY && (code & 0xFF) != SQLITE_CORRUPT &&
+      (code & 0xFF) != SQLITE_NOTADB) {
+    // The system's words say more than "disk I/O error", and ENOSPC inside an I/O error
+    // is a full disk all the same.
+    throw SystemError(message, system);
+  }
+  throw StoreError(message, code);
+}
+
 sqlite3_stmt* Database::Prepare(const char* sql) {
   auto it = statements_.find(sql);
   if (it != statements_.end()) return it->second;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-    Fail(db_, "cannot prepare statement");
+    Fail("cannot prepare statement");
   }
   statements_.emplace(sql, stmt);
   return stmt;
@@ -130,9 +254,8 @@ sqlite3_stmt* Database::Prepare(const char* sql) {
 void Database::Exec(const char* sql) {
   char* error = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : sqlite3_errmsg(db_);
     sqlite3_free(error);
-    throw StoreError(message, sqlite3_extended_errcode(db_));
+    Fail("cannot run statement");
   }
 }
 
@@ -140,6 +263,12 @@ void Database::SetDurable(bool durable) {
   if (durable == durable_) return;
   Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   durable_ = durable;
+}
+
+std::int64_t Database::DataVersion() {
+  Statement st(*this, "PRAGMA data_version");
+  st.Step();
+  return st.Int(0);
 }
 
 std::optional<std::string> Database::Meta(const std::string& key) {
@@ -198,7 +327,7 @@ bool Statement::Step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  Fail(db_.handle(), "database step failed");
+  db_.Fail("database step failed");
 }
 
 void Statement::Reset() {
@@ -218,6 +347,12 @@ std::string Statement::Blob(int column) {
   auto p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
            : std::string();
+}
+
+const void* Statement::BlobData(int column) { return sqlite3_column_blob(stmt_, column); }
+
+std::size_t Statement::Bytes(int column) {
+  return static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
 }
 
 bool Statement::IsNull(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }

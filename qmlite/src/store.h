@@ -1,6 +1,7 @@
 // qmlite's SQLite store: RAII around the database and its statements, the schema of a
-// queue manager's file, and the pragmas that make it crash-safe (WAL, synchronous
-// commits) and safe with several processes (busy timeout, immediate write transactions).
+// queue manager's file (its object tables made from the attribute tables), and the
+// pragmas that make it crash-safe (WAL, synchronous commits) and safe with several
+// processes (busy timeout, immediate write transactions).
 #pragma once
 
 #include <sqlite3.h>
@@ -8,46 +9,48 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
+#include "errors.h"
+
 namespace qmlite {
-
-// An SQLite failure; `busy` when another process held the database too long.
-class StoreError : public std::runtime_error {
- public:
-  StoreError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
-  int code() const { return code_; }
-
- private:
-  int code_;
-};
 
 class Statement;
 
 class Database {
  public:
-  // Opens an existing queue-manager file (create=false) or creates it with mode 0600
-  // and its schema (create=true). Throws StoreError.
+  // Opens an existing queue-manager file (create=false), bringing a file of an older
+  // qmlite up to date, or creates it with mode 0600 and its schema (create=true).
+  // Throws StoreError naming the file.
   Database(const std::string& path, bool create);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
   sqlite3* handle() { return db_; }
+  const std::string& path() const { return path_; }
   void Exec(const char* sql);
   // Whether commits wait for the disk: on for anything that must survive a crash.
   void SetDurable(bool durable);
   std::int64_t Changes() { return sqlite3_changes64(db_); }
+  // Changes whenever another connection (of any process) has committed since the last
+  // call; this connection's own commits leave it as it was.
+  std::int64_t DataVersion();
 
   std::optional<std::string> Meta(const std::string& key);
   void SetMeta(const std::string& key, const std::string& value);
+
+  // Throws the StoreError for the connection's last failure, `what` first.
+  [[noreturn]] void Fail(const std::string& what);
 
  private:
   friend class Statement;
   // Prepared statements by SQL text, reused so a get or put does not re-parse its SQL.
   sqlite3_stmt* Prepare(const char* sql);
+  void CreateSchema();
+  void Upgrade();
   std::map<std::string, sqlite3_stmt*> statements_;
+  std::string path_;
   sqlite3* db_ = nullptr;
   bool durable_ = true;
 };
@@ -81,11 +84,14 @@ class Statement {
   // Advances to the next row; false when there is none.
   bool Step();
   void Run() { Step(); }
+  // Ends the statement (and the read it holds) and clears its bindings.
   void Reset();
 
   std::int64_t Int(int column);
   std::string Text(int column);
   std::string Blob(int column);
+  const void* BlobData(int column);
+  std::size_t Bytes(int column);
   bool IsNull(int column);
 
  private:

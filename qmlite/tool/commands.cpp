@@ -129,15 +129,14 @@ std::optional<Credentials> ReadCredentials(const ParsedArgs& args, std::istream&
   return credentials;
 }
 
-// An empty queue-manager name means the default one (or the only one), as for MQCONN.
+// An empty queue-manager name means the default one, as for MQCONN.
 std::string ResolveQueueManager(const std::string& home, const std::string& name) {
   if (!name.empty()) return name;
-  const std::vector<QueueManagerInfo> all = ListQueueManagers(home);
-  for (const QueueManagerInfo& qm : all) {
+  for (const QueueManagerInfo& qm : ListQueueManagers(home)) {
     if (qm.is_default) return qm.name;
   }
-  if (all.size() == 1) return all.front().name;
-  throw ToolError("no default queue manager in " + home + "; name one");
+  throw ToolError("no default queue manager in " + home +
+                  "; name one, or make one the default with create --default");
 }
 
 struct Context {
@@ -178,7 +177,10 @@ int CmdDelete(const std::vector<std::string>& words, Context& ctx) {
 int CmdList(const std::vector<std::string>& words, Context& ctx) {
   ParseArgs(words, {}, 0, 0);
   for (const QueueManagerInfo& qm : ListQueueManagers(ctx.home)) {
-    ctx.out << qm.name << (qm.is_default ? " (default)" : "") << '\n';
+    std::string notes;
+    if (qm.is_default) notes = "default";
+    if (qm.stopped) notes += notes.empty() ? "stopped" : ", stopped";
+    ctx.out << qm.name << (notes.empty() ? "" : " (" + notes + ")") << '\n';
   }
   return kExitOk;
 }
@@ -210,9 +212,14 @@ std::string ReadFile(const std::string& path) {
 }
 
 int CmdPut(const std::vector<std::string>& words, Context& ctx) {
-  const ParsedArgs args = ParseArgs(
-      words, {{"--file", true}, {"--ccsid", true}, {"--format", true}, {"--backout-count", true}},
-      2, 2);
+  const ParsedArgs args = ParseArgs(words,
+                                    {{"--file", true},
+                                     {"--ccsid", true},
+                                     {"--format", true},
+                                     {"--backout-count", true},
+                                     {"--priority", true},
+                                     {"--expiry", true}},
+                                    2, 2);
   MQMD md = {MQMD_DEFAULT};
   md.CodedCharSetId = 1208;
   std::memcpy(md.Format, MQFMT_STRING, sizeof md.Format);
@@ -223,6 +230,13 @@ int CmdPut(const std::vector<std::string>& words, Context& ctx) {
     if (format->size() > sizeof md.Format) throw UsageError("--format takes at most 8 characters");
     std::memset(md.Format, ' ', sizeof md.Format);
     std::memcpy(md.Format, format->data(), format->size());
+  }
+  // Without --priority the queue's DEFPRTY applies; without --expiry it never expires.
+  if (auto priority = args.Value("--priority")) {
+    md.Priority = static_cast<MQLONG>(ParseNumber("--priority", *priority, 0, 9));
+  }
+  if (auto expiry = args.Value("--expiry")) {
+    md.Expiry = static_cast<MQLONG>(ParseNumber("--expiry", *expiry, 1, 999999999));
   }
   std::int32_t backout_count = 0;
   if (auto count = args.Value("--backout-count")) {
@@ -258,7 +272,8 @@ int CmdGet(const std::vector<std::string>& words, Context& ctx) {
     wait = static_cast<int>(ParseNumber("--wait", *text, 0, INT_MAX / 1000));
   }
   const std::optional<Credentials> credentials = ReadCredentials(args, ctx.in);
-  GetAllMessages(args.positional[0], args.positional[1], wait, credentials, ctx.out);
+  GetAllMessages(ctx.home, ResolveQueueManager(ctx.home, args.positional[0]), args.positional[1],
+                 wait, credentials, ctx.out);
   return kExitOk;
 }
 
@@ -283,6 +298,36 @@ int CmdDepth(const std::vector<std::string>& words, Context& ctx) {
   const std::string& queue = args.positional[1];
   if (!admin.FindQueue(queue)) throw ToolError("queue '" + queue + "' does not exist");
   ctx.out << admin.CurrentDepth(queue) << '\n';
+  return kExitOk;
+}
+
+int CmdStop(const std::vector<std::string>& words, Context& ctx) {
+  const ParsedArgs args = ParseArgs(words, {}, 1, 1);
+  const std::string qmname = ResolveQueueManager(ctx.home, args.positional[0]);
+  Admin admin(ctx.home, qmname);
+  const int connected = admin.Stop();
+  if (connected == 0) {
+    ctx.out << "Queue manager " << qmname << " ended.\n";
+  } else {
+    ctx.out << "Queue manager " << qmname << " is ending: " << connected
+            << " program(s) still connected; their FAIL_IF_QUIESCING calls fail from now on.\n";
+  }
+  return kExitOk;
+}
+
+int CmdStart(const std::vector<std::string>& words, Context& ctx) {
+  const ParsedArgs args = ParseArgs(words, {}, 1, 1);
+  const std::string qmname = ResolveQueueManager(ctx.home, args.positional[0]);
+  Admin(ctx.home, qmname).Start();
+  ctx.out << "Queue manager " << qmname << " started.\n";
+  return kExitOk;
+}
+
+int CmdBackup(const std::vector<std::string>& words, Context& ctx) {
+  const ParsedArgs args = ParseArgs(words, {}, 2, 2);
+  const std::string qmname = ResolveQueueManager(ctx.home, args.positional[0]);
+  Admin(ctx.home, qmname).Backup(args.positional[1]);
+  ctx.out << "Queue manager " << qmname << " backed up to " << args.positional[1] << ".\n";
   return kExitOk;
 }
 
@@ -343,14 +388,27 @@ constexpr Command kCommands[] = {
     {"create", "create QM [--default] [--user USER --password-stdin]",
      "create a queue manager (password: first line of stdin)", CmdCreate},
     {"delete", "delete QM", "delete a queue manager and its messages", CmdDelete},
-    {"list", "list", "list the queue managers", CmdList},
+    {"list", "list", "list the queue managers (default, stopped)", CmdList},
+    {"stop", "stop QM",
+     "end a queue manager as endmqm -c does: FAIL_IF_QUIESCING calls fail, connects are refused",
+     CmdStop},
+    {"start", "start QM", "make a stopped queue manager available again", CmdStart},
+    {"backup", "backup QM FILE", "write a consistent copy of the queue manager's store to FILE",
+     CmdBackup},
     {"mqsc", "mqsc QM [COMMAND]", "run an MQSC command, or MQSC commands from stdin", CmdMqsc},
-    {"put", "put QM QUEUE [--file PATH]... [--ccsid N] [--format NAME] [--backout-count N]",
-     "put each file, or each stdin line, as one message (default MQSTR, CCSID 1208)", CmdPut},
+    {"put",
+     "put QM QUEUE [--file PATH]... [--ccsid N] [--format NAME] [--priority N] "
+     "[--expiry TENTHS] [--backout-count N]",
+     "put each file, or each stdin line, as one message (default MQSTR, CCSID 1208, the "
+     "queue's DEFPRTY, no expiry)",
+     CmdPut},
     {"get", "get QM QUEUE [--wait SECS] [--user USER --password-stdin]",
      "get messages until the queue is empty, printing each body", CmdGet},
     {"browse", "browse QM QUEUE [--json]", "show the messages, leaving them in place", CmdBrowse},
-    {"depth", "depth QM QUEUE", "print the number of committed messages", CmdDepth},
+    {"depth", "depth QM QUEUE",
+     "print the queue's CURDEPTH (committed messages and uncommitted puts, less uncommitted "
+     "gets)",
+     CmdDepth},
     {"trigger", "trigger QM QUEUE",
      "start the queue's process with a trigger message, as a trigger monitor does", CmdTrigger},
 };

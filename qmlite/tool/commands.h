@@ -1,5 +1,5 @@
 // The `qmlite` command line: global options, one handler per command (create, delete,
-// list, mqsc, put, get, browse, depth, trigger) and their usage texts.
+// list, stop, start, backup, mqsc, put, get, browse, depth, trigger) and their usage texts.
 #pragma once
 
 #include <iosfwd>

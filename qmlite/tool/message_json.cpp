@@ -81,6 +81,7 @@ std::string MessageToJson(const StoredMessage& message) {
   out += ",\"ccsid\":" + std::to_string(md.CodedCharSetId);
   out += ",\"encoding\":" + std::to_string(md.Encoding);
   out += ",\"priority\":" + std::to_string(md.Priority);
+  out += ",\"expiry\":" + std::to_string(md.Expiry);
   out += ",\"persistence\":" + std::to_string(md.Persistence);
   out += ",\"put_date\":" + text(md.PutDate);
   out += ",\"put_time\":" + text(md.PutTime);

@@ -19,7 +19,7 @@ std::string TrimField(const char* field, std::size_t width);
 
 // {"msgid":"..","correlid":"..","backout_count":0,"put_appl_name":"..",
 //  "user_identifier":"..","format":"MQSTR","ccsid":1208,"encoding":546,"priority":0,
-//  "persistence":0,"put_date":"..","put_time":"..","reply_to_q":"..","length":5,
+//  "expiry":-1,"persistence":0,"put_date":"..","put_time":"..","reply_to_q":"..","length":5,
 //  "body_base64":".."} without a line end.
 std::string MessageToJson(const StoredMessage& message);
 

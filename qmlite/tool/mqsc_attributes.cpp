@@ -1,4 +1,4 @@
-// MQSC attribute keywords of QLOCAL and PROCESS: value checks and conversion.
+// MQSC attribute keywords, checked and converted by the attribute tables.
 #include "mqsc_attributes.h"
 
 #include <algorithm>
@@ -6,9 +6,6 @@
 
 namespace qmlite {
 namespace {
-
-constexpr std::int32_t kMaxCount = 999999999;
-constexpr std::int32_t kMaxMsgLength = 104857600;  // 100 MB, the largest MQ message
 
 const std::string& NeedValue(const MqscAttribute& attr) {
   if (!attr.value) {
@@ -30,8 +27,8 @@ std::string Text(const MqscAttribute& attr, std::size_t max_length) {
   return value;
 }
 
-std::string Name(const MqscAttribute& attr) {
-  std::string value = Text(attr, kMaxObjectNameLength);
+std::string Name(const MqscAttribute& attr, std::size_t max_length) {
+  std::string value = Text(attr, max_length);
   if (!value.empty() && !IsValidObjectName(value)) {
     throw MqscError("the value of " + attr.keyword + " is not a valid object name: '" + value +
                     "'");
@@ -53,30 +50,26 @@ std::int32_t Number(const MqscAttribute& attr, std::int32_t low, std::int32_t hi
   return static_cast<std::int32_t>(number);
 }
 
-bool Enabled(const MqscAttribute& attr) {
-  const std::string& value = NeedValue(attr);
-  if (value == "ENABLED") return true;
-  if (value == "DISABLED") return false;
-  throw MqscError(attr.keyword + " must be ENABLED or DISABLED, not '" + value + "'");
+// "A, B or C" (", or a number" when numbers are taken too).
+std::string WordList(const AttributeWord* words, std::size_t count, bool numbers_too) {
+  std::string list;
+  const std::size_t last = numbers_too ? count : count - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i == last ? " or " : ", ";
+    list += words[i].word;
+  }
+  return numbers_too ? list + " or a number" : list;
 }
 
-std::int32_t TrigType(const MqscAttribute& attr) {
+template <typename Record>
+std::int32_t Choice(const MqscAttribute& attr, const Attribute<Record>& a) {
   const std::string& value = NeedValue(attr);
-  for (std::int32_t type : {MQTT_NONE, MQTT_FIRST, MQTT_EVERY, MQTT_DEPTH}) {
-    if (value == TrigTypeName(type)) return type;
+  if (std::optional<std::int32_t> v = ValueOf(a.words, a.word_count, value)) return *v;
+  if (a.numbers_too && !value.empty() && std::isdigit(static_cast<unsigned char>(value[0]))) {
+    return Number(attr, a.low, a.high);
   }
-  throw MqscError("TRIGTYPE must be NONE, FIRST, EVERY or DEPTH, not '" + value + "'");
-}
-
-std::int32_t ApplType(const MqscAttribute& attr) {
-  const std::string& value = NeedValue(attr);
-  if (value == "UNIX") return MQAT_UNIX;
-  if (value == "WINDOWSNT") return MQAT_WINDOWS_NT;
-  if (value == "DEF") return MQAT_DEFAULT;
-  if (!value.empty() && std::isdigit(static_cast<unsigned char>(value[0]))) {
-    return Number(attr, 0, kMaxCount);
-  }
-  throw MqscError("APPLTYPE must be UNIX, WINDOWSNT, DEF or a number, not '" + value + "'");
+  throw MqscError(attr.keyword + " must be " + WordList(a.words, a.word_count, a.numbers_too) +
+                  ", not '" + value + "'");
 }
 
 // DEFINE's REPLACE/NOREPLACE; false when `attr` is not one of them.
@@ -90,111 +83,68 @@ bool TakeReplace(const MqscCommand& command, const MqscAttribute& attr, MqscOpti
   return true;
 }
 
-void CheckBothGiven(const MqscCommand& command, const char* a, const char* b) {
-  auto has = [&](const char* k) {
-    return std::any_of(command.attributes.begin(), command.attributes.end(),
-                       [&](const MqscAttribute& attr) { return attr.keyword == k; });
-  };
-  if (has(a) && has(b)) throw MqscError(std::string(a) + " and " + b + " cannot be given together");
+bool Has(const MqscCommand& command, const char* keyword) {
+  return std::any_of(command.attributes.begin(), command.attributes.end(),
+                     [&](const MqscAttribute& attr) { return attr.keyword == keyword; });
+}
+
+void CheckNotBoth(const MqscCommand& command, const char* a, const char* b) {
+  if (Has(command, a) && Has(command, b)) {
+    throw MqscError(std::string(a) + " and " + b + " cannot be given together");
+  }
+}
+
+template <typename Record>
+MqscOptions Apply(const MqscCommand& command, const AttributeTable<Record>& table,
+                  const char* object, Record& record) {
+  CheckNotBoth(command, "REPLACE", "NOREPLACE");
+  for (const Attribute<Record>& a : table) {
+    if (a.kind == AttributeKind::kSwitch && a.word_count == 2) {
+      CheckNotBoth(command, a.words[0].word, a.words[1].word);
+    }
+  }
+  Record result = record;
+  MqscOptions options;
+  for (const MqscAttribute& attr : command.attributes) {
+    if (TakeReplace(command, attr, options)) continue;
+    const Attribute<Record>* a = FindAttribute(table, attr.keyword);
+    if (!a) throw MqscError("unknown attribute " + attr.keyword + " for " + object);
+    if (!a->alterable()) throw MqscError(attr.keyword + " of " + object + " cannot be changed");
+    switch (a->kind) {
+      case AttributeKind::kNumber:
+        result.*a->number = Number(attr, a->low, a->high);
+        break;
+      case AttributeKind::kText:
+        result.*a->text = Text(attr, a->length);
+        break;
+      case AttributeKind::kName:
+        result.*a->text = Name(attr, a->length);
+        break;
+      case AttributeKind::kChoice:
+        result.*a->number = Choice(attr, *a);
+        break;
+      case AttributeKind::kSwitch:
+        NeedNoValue(attr);
+        result.*a->number = *ValueOf(a->words, a->word_count, attr.keyword);
+        break;
+    }
+  }
+  record = result;
+  return options;
 }
 
 }  // namespace
 
-std::string TrigTypeName(std::int32_t trigtype) {
-  switch (trigtype) {
-    case MQTT_NONE:
-      return "NONE";
-    case MQTT_FIRST:
-      return "FIRST";
-    case MQTT_EVERY:
-      return "EVERY";
-    case MQTT_DEPTH:
-      return "DEPTH";
-    default:
-      return std::to_string(trigtype);
-  }
-}
-
-std::string ApplTypeName(std::int32_t appltype) {
-  switch (appltype) {
-    case MQAT_UNIX:
-      return "UNIX";
-    case MQAT_WINDOWS_NT:
-      return "WINDOWSNT";
-    default:
-      return std::to_string(appltype);
-  }
-}
-
 MqscOptions ApplyQueueAttributes(const MqscCommand& command, QueueAttributes& attrs) {
-  CheckBothGiven(command, "TRIGGER", "NOTRIGGER");
-  CheckBothGiven(command, "REPLACE", "NOREPLACE");
-  QueueAttributes result = attrs;
-  MqscOptions options;
-  for (const MqscAttribute& attr : command.attributes) {
-    const std::string& k = attr.keyword;
-    if (TakeReplace(command, attr, options)) continue;
-    if (k == "DESCR") {
-      result.descr = Text(attr, kMaxDescrLength);
-    } else if (k == "BOQNAME") {
-      result.boqname = Name(attr);
-    } else if (k == "BOTHRESH") {
-      result.bothresh = Number(attr, 0, kMaxCount);
-    } else if (k == "TRIGGER" || k == "NOTRIGGER") {
-      NeedNoValue(attr);
-      result.trigger = k == "TRIGGER";
-    } else if (k == "TRIGTYPE") {
-      result.trigtype = TrigType(attr);
-    } else if (k == "TRIGDPTH") {
-      result.trigdpth = Number(attr, 1, kMaxCount);
-    } else if (k == "TRIGDATA") {
-      result.trigdata = Text(attr, kMaxTrigDataLength);
-    } else if (k == "TRIGMPRI") {
-      // qmlite counts every message for triggering, which is what TRIGMPRI(0) asks for.
-      if (Number(attr, 0, 9) != 0) throw MqscError("qmlite supports only TRIGMPRI(0)");
-    } else if (k == "INITQ") {
-      result.initq = Name(attr);
-    } else if (k == "PROCESS") {
-      result.process = Name(attr);
-    } else if (k == "GET") {
-      result.get_enabled = Enabled(attr);
-    } else if (k == "PUT") {
-      result.put_enabled = Enabled(attr);
-    } else if (k == "MAXDEPTH") {
-      result.maxdepth = Number(attr, 0, kMaxCount);
-    } else if (k == "MAXMSGL") {
-      result.maxmsgl = Number(attr, 0, kMaxMsgLength);
-    } else {
-      throw MqscError("unknown attribute " + k + " for QLOCAL");
-    }
-  }
-  attrs = result;
-  return options;
+  return Apply(command, QueueAttributeTable(), "QLOCAL", attrs);
 }
 
 MqscOptions ApplyProcessAttributes(const MqscCommand& command, ProcessAttributes& attrs) {
-  CheckBothGiven(command, "REPLACE", "NOREPLACE");
-  ProcessAttributes result = attrs;
-  MqscOptions options;
-  for (const MqscAttribute& attr : command.attributes) {
-    const std::string& k = attr.keyword;
-    if (TakeReplace(command, attr, options)) continue;
-    if (k == "DESCR") {
-      result.descr = Text(attr, kMaxDescrLength);
-    } else if (k == "APPLICID") {
-      result.applicid = Text(attr, kMaxApplIdLength);
-    } else if (k == "USERDATA") {
-      result.userdata = Text(attr, kMaxUserDataLength);
-    } else if (k == "ENVRDATA") {
-      result.envrdata = Text(attr, kMaxEnvrDataLength);
-    } else if (k == "APPLTYPE") {
-      result.appltype = ApplType(attr);
-    } else {
-      throw MqscError("unknown attribute " + k + " for PROCESS");
-    }
-  }
-  attrs = result;
-  return options;
+  return Apply(command, ProcessAttributeTable(), "PROCESS", attrs);
+}
+
+void ApplyQueueManagerAttributes(const MqscCommand& command, QueueManagerAttributes& attrs) {
+  Apply(command, QueueManagerAttributeTable(), "QMGR", attrs);
 }
 
 void RequireNoAttributes(const MqscCommand& command) {

@@ -1,6 +1,7 @@
-// Turns parsed MQSC attributes into qmlite's queue and process definitions: each keyword
-// is checked for its kind of value, range and length before anything is changed, so a
-// bad command leaves the definition as it was.
+// Turns parsed MQSC attributes into qmlite's definitions of queues, processes and the
+// queue manager, as their attribute tables describe them: each keyword is checked for
+// its kind of value, range and length before anything is changed, so a bad command
+// leaves the definition as it was.
 #pragma once
 
 #include <string>
@@ -11,13 +12,6 @@
 
 namespace qmlite {
 
-// Longest values of the text attributes.
-inline constexpr std::size_t kMaxDescrLength = 64;
-inline constexpr std::size_t kMaxTrigDataLength = 64;
-inline constexpr std::size_t kMaxUserDataLength = 128;
-inline constexpr std::size_t kMaxEnvrDataLength = 128;
-inline constexpr std::size_t kMaxApplIdLength = 256;
-
 // What a DEFINE, ALTER, DELETE or CLEAR says besides the definition itself.
 struct MqscOptions {
   bool replace = false;  // DEFINE ... REPLACE
@@ -25,24 +19,22 @@ struct MqscOptions {
 
 // Applies the attributes of a DEFINE or ALTER to `attrs` (on a copy: `attrs` is changed
 // only when every attribute is valid). REPLACE/NOREPLACE are taken by DEFINE only.
-// Throws MqscError for an unknown keyword, a missing or unexpected value, a bad number,
-// a value too long or conflicting words (TRIGGER with NOTRIGGER).
+// Throws MqscError for an unknown or fixed keyword, a missing or unexpected value, a bad
+// number, a value too long or conflicting words (TRIGGER with NOTRIGGER).
 MqscOptions ApplyQueueAttributes(const MqscCommand& command, QueueAttributes& attrs);
 MqscOptions ApplyProcessAttributes(const MqscCommand& command, ProcessAttributes& attrs);
+void ApplyQueueManagerAttributes(const MqscCommand& command, QueueManagerAttributes& attrs);
 
 // Checks that DELETE and CLEAR carry no attributes.
 void RequireNoAttributes(const MqscCommand& command);
 
-// What DISPLAY shows: with `all`, every attribute and CURDEPTH; with a list of keywords,
-// those (the name and TYPE always come first); with neither, every defined attribute.
+// What DISPLAY shows: with `all`, every attribute and the hidden ones (CURDEPTH); with a
+// list of keywords, those (the name and TYPE always come first); with neither, every
+// attribute but the hidden ones.
 struct DisplaySelection {
   bool all = false;
   std::vector<std::string> keywords;
 };
 DisplaySelection ParseDisplaySelection(const MqscCommand& command);
-
-// MQSC names of attribute values, used both ways by reading and DISPLAY.
-std::string TrigTypeName(std::int32_t trigtype);
-std::string ApplTypeName(std::int32_t appltype);
 
 }  // namespace qmlite

@@ -137,19 +137,11 @@ struct NamedObject {
 constexpr NamedObject kObjects[] = {
     {"QLOCAL", "QL", MqscObject::kQlocal},
     {"PROCESS", "PRO", MqscObject::kProcess},
+    {"QMGR", "QMGR", MqscObject::kQmgr},
+    {"QSTATUS", "QS", MqscObject::kQstatus},
 };
 
-bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '/' || c == '_' ||
-         c == '%';
-}
-
 }  // namespace
-
-bool IsValidObjectName(const std::string& name) {
-  return !name.empty() && name.size() <= kMaxObjectNameLength &&
-         std::all_of(name.begin(), name.end(), IsNameChar);
-}
 
 const char* VerbName(MqscVerb verb) {
   for (const NamedVerb& v : kVerbs) {
@@ -164,6 +156,33 @@ const char* ObjectName(MqscObject object) {
   }
   return "?";
 }
+
+namespace {
+
+// The name in OBJECT(name): a full object name, or for DISPLAY a generic one.
+std::string ObjectNameOf(MqscVerb verb, const NamedVerb& named_verb, const NamedObject& named,
+                         const MqscAttribute& object) {
+  if (!object.value || object.value->empty()) {
+    throw MqscError(std::string(named_verb.name) + " " + named.name + " needs a name, as in " +
+                    named.name + "(NAME)");
+  }
+  const std::string& name = *object.value;
+  const bool generic = verb == MqscVerb::kDisplay && name.back() == '*';
+  const std::string checked = generic ? name.substr(0, name.size() - 1) : name;
+  if (name.size() > kMaxObjectNameLength) {
+    throw MqscError(std::string(named.name) + " name '" + name + "' is " +
+                    std::to_string(name.size()) + " characters long; at most " +
+                    std::to_string(kMaxObjectNameLength) + " are allowed");
+  }
+  if (!(generic && checked.empty()) && !IsValidObjectName(checked)) {
+    throw MqscError(std::string(named.name) + " name '" + name +
+                    "' is not valid: use letters, digits and . / _ %" +
+                    (verb == MqscVerb::kDisplay ? " (or a trailing * in DISPLAY)" : ""));
+  }
+  return name;
+}
+
+}  // namespace
 
 MqscCommand ParseMqscCommand(const std::string& text) {
   if (text.find('\0') != std::string::npos) throw MqscError("the command holds a NUL character");
@@ -193,30 +212,24 @@ MqscCommand ParseMqscCommand(const std::string& text) {
   }
   if (found_object == nullptr) {
     throw MqscError("unknown object type '" + object.keyword + "' for " + found_verb->name +
-                    " (qmlite knows QLOCAL and PROCESS)");
+                    " (qmlite knows QLOCAL, PROCESS, QMGR and QSTATUS)");
   }
   command.object = found_object->object;
   if (command.verb == MqscVerb::kClear && command.object != MqscObject::kQlocal) {
     throw MqscError("CLEAR works on QLOCAL only");
   }
-  if (!object.value || object.value->empty()) {
-    throw MqscError(std::string(found_verb->name) + " " + found_object->name +
-                    " needs a name, as in " + found_object->name + "(NAME)");
-  }
-  command.name = *object.value;
-  const bool generic =
-      command.verb == MqscVerb::kDisplay && !command.name.empty() && command.name.back() == '*';
-  const std::string checked =
-      generic ? command.name.substr(0, command.name.size() - 1) : command.name;
-  if (command.name.size() > kMaxObjectNameLength) {
-    throw MqscError(std::string(found_object->name) + " name '" + command.name + "' is " +
-                    std::to_string(command.name.size()) + " characters long; at most " +
-                    std::to_string(kMaxObjectNameLength) + " are allowed");
-  }
-  if (!(generic && checked.empty()) && !IsValidObjectName(checked)) {
-    throw MqscError(std::string(found_object->name) + " name '" + command.name +
-                    "' is not valid: use letters, digits and . / _ %" +
-                    (command.verb == MqscVerb::kDisplay ? " (or a trailing * in DISPLAY)" : ""));
+  if (command.object == MqscObject::kQmgr) {
+    if (command.verb != MqscVerb::kAlter && command.verb != MqscVerb::kDisplay) {
+      throw MqscError("QMGR takes ALTER and DISPLAY only");
+    }
+    if (object.value) {
+      throw MqscError("QMGR takes no name: it is the queue manager named on the command line");
+    }
+  } else {
+    if (command.object == MqscObject::kQstatus && command.verb != MqscVerb::kDisplay) {
+      throw MqscError("QSTATUS is shown by DISPLAY only");
+    }
+    command.name = ObjectNameOf(command.verb, *found_verb, *found_object, object);
   }
 
   std::set<std::string> seen;

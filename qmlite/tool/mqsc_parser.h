@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "attributes.h"
+
 namespace qmlite {
 
 // A command that cannot be read or carried out; the text is ready for the user.
@@ -17,7 +19,7 @@ class MqscError : public std::runtime_error {
 };
 
 enum class MqscVerb { kDefine, kAlter, kDelete, kClear, kDisplay };
-enum class MqscObject { kQlocal, kProcess };
+enum class MqscObject { kQlocal, kProcess, kQmgr, kQstatus };
 
 struct MqscAttribute {
   std::string keyword;               // upper case
@@ -30,7 +32,7 @@ struct MqscAttribute {
 struct MqscCommand {
   MqscVerb verb = MqscVerb::kDisplay;
   MqscObject object = MqscObject::kQlocal;
-  std::string name;
+  std::string name;                       // empty for QMGR
   std::vector<MqscAttribute> attributes;  // in input order, each keyword once
 };
 
@@ -39,11 +41,9 @@ inline constexpr std::size_t kMaxObjectNameLength = 48;
 
 // Parses one complete command (continuations already joined). A trailing ';' is allowed.
 // DISPLAY accepts a generic name ("*" or a prefix followed by "*"); other verbs need a
-// full name. Throws MqscError naming what is wrong.
+// full name. QMGR takes no name and only ALTER and DISPLAY; QSTATUS only DISPLAY.
+// Throws MqscError naming what is wrong.
 MqscCommand ParseMqscCommand(const std::string& text);
-
-// True when `name` is a valid MQ object name: 1 to 48 of A-Z a-z 0-9 . / _ %.
-bool IsValidObjectName(const std::string& name);
 
 // Names of verbs and objects as DISPLAY and messages print them ("DEFINE", "QLOCAL").
 const char* VerbName(MqscVerb verb);

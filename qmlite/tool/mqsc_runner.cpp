@@ -1,4 +1,5 @@
-// MQSC execution: DEFINE/ALTER/DELETE/CLEAR/DISPLAY of QLOCAL and PROCESS objects.
+// MQSC execution: DEFINE/ALTER/DELETE/CLEAR/DISPLAY of QLOCAL and PROCESS objects,
+// ALTER/DISPLAY QMGR and DISPLAY QSTATUS.
 #include "mqsc_runner.h"
 
 #include <algorithm>
@@ -20,6 +21,48 @@ bool IsGeneric(const std::string& name) { return !name.empty() && name.back() ==
 bool MatchesGeneric(const std::string& pattern, const std::string& name) {
   const std::string prefix = pattern.substr(0, pattern.size() - 1);
   return name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The queues a DISPLAY names: every queue matching a generic name, or the one named.
+std::vector<std::string> QueuesNamed(Admin& admin, const std::string& pattern) {
+  if (!IsGeneric(pattern)) return {pattern};
+  std::vector<std::string> names;
+  for (const std::string& name : admin.QueueNames()) {
+    if (MatchesGeneric(pattern, name)) names.push_back(name);
+  }
+  return names;
+}
+
+// DISPLAY QSTATUS(name) [TYPE(QUEUE)]: TYPE(HANDLE) lists handles, which qmlite does not.
+void RunQueueStatusCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
+  MqscCommand rest = command;
+  auto type = std::find_if(rest.attributes.begin(), rest.attributes.end(),
+                           [](const MqscAttribute& a) { return a.keyword == "TYPE"; });
+  if (type != rest.attributes.end()) {
+    if (type->value != std::optional<std::string>("QUEUE")) {
+      throw MqscError("DISPLAY QSTATUS takes TYPE(QUEUE) only: qmlite does not list handles");
+    }
+    rest.attributes.erase(type);
+  }
+  const DisplaySelection selection = ParseDisplaySelection(rest);
+  std::string lines;
+  for (const std::string& name : QueuesNamed(admin, command.name)) {
+    if (!admin.FindQueue(name)) throw MqscError(Label(MqscObject::kQlocal, name) + " not found");
+    lines += FormatQueueStatus(name, admin.QueueStatus(name), selection) + '\n';
+  }
+  out << lines;
+}
+
+void RunQueueManagerCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
+  const std::string& qmname = admin.Name();
+  QueueManagerAttributes attrs = admin.QueueManagerDefinition();
+  if (command.verb == MqscVerb::kAlter) {
+    ApplyQueueManagerAttributes(command, attrs);
+    admin.AlterQueueManager(attrs);
+    out << "QMGR(" << qmname << ") changed." << '\n';
+    return;
+  }
+  out << FormatQueueManager(qmname, attrs, ParseDisplaySelection(command)) << '\n';
 }
 
 void RunQueueCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
@@ -62,17 +105,9 @@ void RunQueueCommand(Admin& admin, const MqscCommand& command, std::ostream& out
       const bool need_depth =
           selection.all || std::find(selection.keywords.begin(), selection.keywords.end(),
                                      "CURDEPTH") != selection.keywords.end();
-      std::vector<std::string> names;
-      if (IsGeneric(command.name)) {
-        for (const std::string& name : admin.QueueNames()) {
-          if (MatchesGeneric(command.name, name)) names.push_back(name);
-        }
-      } else {
-        names.push_back(command.name);
-      }
       // Format every line first so that an error prints nothing half-done.
       std::string lines;
-      for (const std::string& name : names) {
+      for (const std::string& name : QueuesNamed(admin, command.name)) {
         const std::optional<QueueAttributes> attrs = admin.FindQueue(name);
         if (!attrs) throw MqscError(Label(command.object, name) + " not found");
         std::optional<std::int64_t> depth;
@@ -127,10 +162,19 @@ void RunProcessCommand(Admin& admin, const MqscCommand& command, std::ostream& o
 }  // namespace
 
 void RunMqscCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
-  if (command.object == MqscObject::kQlocal) {
-    RunQueueCommand(admin, command, out);
-  } else {
-    RunProcessCommand(admin, command, out);
+  switch (command.object) {
+    case MqscObject::kQlocal:
+      RunQueueCommand(admin, command, out);
+      return;
+    case MqscObject::kProcess:
+      RunProcessCommand(admin, command, out);
+      return;
+    case MqscObject::kQmgr:
+      RunQueueManagerCommand(admin, command, out);
+      return;
+    case MqscObject::kQstatus:
+      RunQueueStatusCommand(admin, command, out);
+      return;
   }
 }
 

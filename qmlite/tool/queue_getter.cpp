@@ -8,13 +8,34 @@
 #include <cstring>
 #include <vector>
 
+#include "error_log.h"
+#include "home.h"
+
 namespace qmlite {
 namespace {
 
+// Where the cause of a store failure is written, for the reason's text.
+thread_local std::string t_error_log;
+
 std::string Reason(MQLONG reason) {
   const char* name = MQRC_STR(reason);
-  return (name[0] != '\0' ? std::string(name) + " " : std::string()) + "(" +
-         std::to_string(reason) + ")";
+  std::string text = (name[0] != '\0' ? std::string(name) + " " : std::string()) + "(" +
+                     std::to_string(reason) + ")";
+  switch (reason) {
+    case MQRC_OBJECT_DAMAGED:
+    case MQRC_RESOURCE_PROBLEM:
+    case MQRC_STORAGE_MEDIUM_FULL:
+    case MQRC_STORAGE_NOT_AVAILABLE:
+    case MQRC_UNEXPECTED_ERROR: {
+      const std::string cause = LastErrorLogLine(t_error_log);
+      if (!cause.empty())
+        text += "; the error log " + ErrorLogFile(t_error_log) + " says: " + cause;
+      break;
+    }
+    default:
+      break;
+  }
+  return text;
 }
 
 class Connection {
@@ -90,8 +111,10 @@ class InputQueue {
 
 }  // namespace
 
-long GetAllMessages(const std::string& qmname, const std::string& queue, int wait_seconds,
-                    const std::optional<Credentials>& credentials, std::ostream& out) {
+long GetAllMessages(const std::string& home, const std::string& qmname, const std::string& queue,
+                    int wait_seconds, const std::optional<Credentials>& credentials,
+                    std::ostream& out) {
+  t_error_log = ErrorLogDirectory(home, qmname);
   Connection connection(qmname, credentials);
   InputQueue input(connection, queue);
   std::vector<char> buffer(64 * 1024);

@@ -50,6 +50,26 @@ TEST_F(AdminTest, DefinitionsFollowReplaceAndExistenceRules) {
   EXPECT_EQ(admin.FindQueue("Q1")->descr, "first");
   EXPECT_EQ(admin.CurrentDepth("Q1"), 1) << "REPLACE keeps the messages";
   EXPECT_EQ(admin.QueueNames(), (std::vector<std::string>{"Q1", "Q2"}));
+  // Refused, as IBM MQ refuses them, while a program has the queue open or has
+  // uncommitted messages on it.
+  EXPECT_THROW(admin.ClearQueue("Q1"), qmlite::AdminError) << "open for output";
+  ASSERT_OK(Close(h, out));
+  MQHOBJ in = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF);
+  ASSERT_OK(Get(h, in, MQGMO_SYNCPOINT).result);
+  ASSERT_OK(Close(h, in));
+  EXPECT_THROW(admin.ClearQueue("Q1"), qmlite::AdminError) << "an uncommitted get";
+  EXPECT_THROW(admin.DeleteQueue("Q1"), qmlite::AdminError) << "an uncommitted get";
+  ASSERT_OK(Back(h));
+  MQOD od = Descriptor("Q2");
+  MQMD md = {MQMD_DEFAULT};
+  MQPMO pmo = {MQPMO_DEFAULT};
+  pmo.Options = MQPMO_SYNCPOINT;
+  char body[] = "pending";
+  Result put;
+  MQPUT1(h, &od, &md, &pmo, 7, body, &put.cc, &put.rc);
+  ASSERT_OK(put);
+  EXPECT_THROW(admin.DeleteQueue("Q2"), qmlite::AdminError) << "an uncommitted put";
+  ASSERT_OK(Back(h));
   admin.ClearQueue("Q1");
   EXPECT_EQ(admin.CurrentDepth("Q1"), 0);
   admin.DeleteQueue("Q2");

@@ -14,7 +14,7 @@ class AttributesTest : public QmliteTest {
     attrs.descr = "input queue";
     attrs.boqname = "APP.BACKOUT";
     attrs.bothresh = 3;
-    attrs.trigger = true;
+    attrs.trigger = MQTC_ON;
     attrs.trigtype = MQTT_DEPTH;
     attrs.trigdpth = 5;
     attrs.trigdata = "-u http://127.0.0.1:9200";
@@ -159,7 +159,7 @@ TEST_F(AttributesTest, SetNeedsSetOptionAndChangesTriggerControl) {
   ASSERT_OK(r);
   EXPECT_EQ(InqInt(inquire, MQIA_TRIGGER_CONTROL), MQTC_OFF);
   qmlite::Admin admin(home_, "QM1");
-  EXPECT_FALSE(admin.FindQueue("APP.INPUT")->trigger);
+  EXPECT_EQ(admin.FindQueue("APP.INPUT")->trigger, MQTC_OFF);
 
   struct Bad {
     MQLONG selector;

@@ -1,9 +1,12 @@
-// Connecting: queue-manager name resolution (unknown, default, only one), credentials
-// checked against a salted hash, and the handle rules of MQCONN/MQDISC.
+// Connecting and opening: queue-manager name resolution (unknown, the default), a stopped
+// queue manager, credentials checked against a salted hash, the handle rules of
+// MQCONN/MQDISC, and the sharing rules of MQOPEN.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "home.h"
 #include "qmlite_fixture.h"
@@ -44,7 +47,7 @@ TEST_F(ConnectTest, UnknownQueueManagerIsANameError) {
   EXPECT_MQ(ConnectX("../QM1", &cno, &h), MQCC_FAILED, MQRC_Q_MGR_NAME_ERROR);
 }
 
-TEST_F(ConnectTest, BlankNameConnectsToTheDefaultElseTheOnlyQueueManager) {
+TEST_F(ConnectTest, BlankNameConnectsToTheDefaultQueueManagerOnly) {
   MQCNO cno = {MQCNO_DEFAULT};
   cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
   auto connected_to = [&](const char* name) {
@@ -62,13 +65,58 @@ TEST_F(ConnectTest, BlankNameConnectsToTheDefaultElseTheOnlyQueueManager) {
     std::string text(qm_name, sizeof qm_name);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   };
-  EXPECT_EQ(connected_to(""), "QM1") << "the only one";
-  EXPECT_EQ(connected_to("      "), "QM1") << "all blanks";
-  qmlite::CreateQueueManager(home_, "QM2", false, std::nullopt, std::nullopt);
-  EXPECT_EQ(connected_to(""), "failed: MQRC_Q_MGR_NAME_ERROR") << "two and no default";
+  EXPECT_EQ(connected_to(""), "failed: MQRC_Q_MGR_NAME_ERROR") << "QM1 is not the default";
+  EXPECT_EQ(connected_to("      "), "failed: MQRC_Q_MGR_NAME_ERROR") << "all blanks";
   qmlite::CreateQueueManager(home_, "QM3", true, std::nullopt, std::nullopt);
   EXPECT_EQ(connected_to(""), "QM3");
-  EXPECT_EQ(connected_to("QM2   "), "QM2") << "trailing blanks end the name";
+  EXPECT_EQ(connected_to("   "), "QM3");
+  EXPECT_EQ(connected_to("QM1   "), "QM1") << "trailing blanks end the name";
+  qmlite::DeleteQueueManager(home_, "QM3");
+  EXPECT_EQ(connected_to(""), "failed: MQRC_Q_MGR_NAME_ERROR") << "the default is gone";
+}
+
+// `qmlite stop` ends the queue manager as endmqm -c does: calls that say
+// FAIL_IF_QUIESCING fail, others carry on, a waiting get ends within a second, and new
+// connections are refused until `qmlite start`.
+TEST_F(ConnectTest, AStoppedQueueManagerFailsQuiescingCallsAndRefusesConnections) {
+  MQHCONN h = Connect();
+  MQHOBJ q = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF | MQOO_OUTPUT);
+  ASSERT_OK(Put(h, q, "m1"));
+  ASSERT_OK(Put(h, q, "m2"));
+  ASSERT_OK(Get(h, q, MQGMO_SYNCPOINT).result);
+  std::thread stop([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    qmlite::Admin(home_, "QM1").Stop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  MQHOBJ empty = Open(h, "Q2", MQOO_INPUT_AS_Q_DEF);
+  EXPECT_MQ(Get(h, empty, MQGMO_WAIT | MQGMO_FAIL_IF_QUIESCING, 30000).result, MQCC_FAILED,
+            MQRC_Q_MGR_QUIESCING);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  stop.join();
+  EXPECT_LT(waited, std::chrono::milliseconds(300 + 1000)) << "the wait ends within a second";
+  Result r;
+  Open(h, "Q1", MQOO_OUTPUT | MQOO_FAIL_IF_QUIESCING, &r);
+  EXPECT_MQ(r, MQCC_FAILED, MQRC_Q_MGR_QUIESCING);
+  EXPECT_MQ(Put(h, q, "x", MQPMO_FAIL_IF_QUIESCING), MQCC_FAILED, MQRC_Q_MGR_QUIESCING);
+  EXPECT_MQ(Get(h, q, MQGMO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING).result, MQCC_FAILED,
+            MQRC_Q_MGR_QUIESCING);
+  // Without the option a program can still finish its unit of work.
+  ASSERT_OK(Get(h, q, MQGMO_SYNCPOINT).result);
+  ASSERT_OK(Commit(h));
+
+  MQHCONN other = MQHC_UNUSABLE_HCONN;
+  MQCNO cno = {MQCNO_DEFAULT};
+  cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+  // Ending, while a program is still connected.
+  EXPECT_MQ(ConnectX("QM1", &cno, &other), MQCC_FAILED, MQRC_Q_MGR_QUIESCING);
+  ASSERT_OK(Disconnect(h));
+  EXPECT_MQ(ConnectX("QM1", &cno, &other), MQCC_FAILED, MQRC_Q_MGR_NOT_AVAILABLE);
+  EXPECT_TRUE(qmlite::ListQueueManagers(home_)[0].stopped);
+  qmlite::Admin(home_, "QM1").Start();
+  ASSERT_OK(ConnectX("QM1", &cno, &other));
+  EXPECT_EQ(Depth("Q1"), 0);
+  Disconnect(other);
 }
 
 TEST_F(ConnectTest, CredentialsAreCheckedAgainstASaltedHash) {
@@ -179,6 +227,68 @@ TEST_F(ConnectTest, QueueManagersWithAwkwardNamesStayInTheHome) {
   std::vector<std::string> want = {"..", "../x", "50%", "QM1", "a/b"};
   EXPECT_EQ(names, want);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home_).parent_path() / "x.qm"));
+}
+
+// Sharing as IBM MQ resolves it: MQOO_INPUT_AS_Q_DEF follows DEFSOPT, NOSHARE makes every
+// input open exclusive, and an exclusive input excludes every other input handle (of the
+// same connection too); opens without input never conflict.
+TEST_F(ConnectTest, InputOpensFollowTheSharingRules) {
+  struct Case {
+    const char* what;
+    MQLONG share;
+    MQLONG defsopt;
+    MQLONG first;
+    MQLONG second;
+    MQLONG second_rc;
+  };
+  const Case cases[] = {
+      {"shared twice", MQQA_SHAREABLE, MQOO_INPUT_SHARED, MQOO_INPUT_AS_Q_DEF, MQOO_INPUT_AS_Q_DEF,
+       MQRC_NONE},
+      {"exclusive after shared", MQQA_SHAREABLE, MQOO_INPUT_SHARED, MQOO_INPUT_SHARED,
+       MQOO_INPUT_EXCLUSIVE, MQRC_OBJECT_IN_USE},
+      {"shared after exclusive", MQQA_SHAREABLE, MQOO_INPUT_SHARED, MQOO_INPUT_EXCLUSIVE,
+       MQOO_INPUT_SHARED, MQRC_OBJECT_IN_USE},
+      {"DEFSOPT(EXCL)", MQQA_SHAREABLE, MQOO_INPUT_EXCLUSIVE, MQOO_INPUT_AS_Q_DEF,
+       MQOO_INPUT_AS_Q_DEF, MQRC_OBJECT_IN_USE},
+      {"DEFSOPT(EXCL), asked shared", MQQA_SHAREABLE, MQOO_INPUT_EXCLUSIVE, MQOO_INPUT_SHARED,
+       MQOO_INPUT_SHARED, MQRC_NONE},
+      {"NOSHARE", MQQA_NOT_SHAREABLE, MQOO_INPUT_SHARED, MQOO_INPUT_SHARED, MQOO_INPUT_SHARED,
+       MQRC_OBJECT_IN_USE},
+      {"exclusive, then output", MQQA_SHAREABLE, MQOO_INPUT_SHARED, MQOO_INPUT_EXCLUSIVE,
+       MQOO_OUTPUT | MQOO_BROWSE | MQOO_INQUIRE, MQRC_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AlterQueue("Q1", [&](qmlite::QueueAttributes& a) {
+      a.shareability = c.share;
+      a.defsopt = c.defsopt;
+    });
+    for (bool same_connection : {false, true}) {
+      SCOPED_TRACE(same_connection ? "same connection" : "two connections");
+      MQHCONN a = Connect();
+      MQHCONN b = same_connection ? a : Connect();
+      MQHOBJ first = Open(a, "Q1", c.first);
+      Result r;
+      MQHOBJ second = Open(b, "Q1", c.second, &r);
+      EXPECT_MQ(r, c.second_rc == MQRC_NONE ? MQCC_OK : MQCC_FAILED, c.second_rc);
+      const bool second_inputs =
+          c.second_rc == MQRC_NONE &&
+          (c.second & (MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE));
+      MQHOBJ watch = Open(a, "Q1", MQOO_INQUIRE);
+      EXPECT_EQ(InqInt(a, watch, MQIA_OPEN_INPUT_COUNT), second_inputs ? 2 : 1);
+      EXPECT_EQ(InqInt(a, watch, MQIA_OPEN_OUTPUT_COUNT), (c.second & MQOO_OUTPUT) ? 1 : 0);
+      ASSERT_OK(Close(a, first));
+      EXPECT_EQ(InqInt(a, watch, MQIA_OPEN_INPUT_COUNT), second_inputs ? 1 : 0);
+      if (c.second_rc != MQRC_NONE) {
+        // Free once the first handle is closed.
+        Open(b, "Q1", c.second, &r);
+        EXPECT_MQ(r, MQCC_OK, MQRC_NONE);
+      }
+      (void)second;
+      if (!same_connection) Disconnect(b);
+      Disconnect(a);
+    }
+  }
 }
 
 }  // namespace

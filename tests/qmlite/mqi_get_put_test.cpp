@@ -226,8 +226,8 @@ TEST_F(GetPutTest, QueueAttributesLimitPutsAndGets) {
   {
     qmlite::Admin admin(home_, "QM1");
     qmlite::QueueAttributes attrs = *admin.FindQueue("Q1");
-    attrs.put_enabled = false;
-    attrs.get_enabled = false;
+    attrs.inhibit_put = MQQA_PUT_INHIBITED;
+    attrs.inhibit_get = MQQA_GET_INHIBITED;
     admin.AlterQueue("Q1", attrs);
   }
   EXPECT_MQ(Put(hconn_, out_, "4"), MQCC_FAILED, MQRC_PUT_INHIBITED);

@@ -106,86 +106,67 @@ TEST_F(ProcessTest, ConcurrentGettersNeverReceiveTheSameMessage) {
 }
 
 // A child connects, gets m0 and m1 of m0..m2 under syncpoint, puts one message under
-// syncpoint and waits to be killed. With taking ahead, m2 is reserved by the child too:
-// hidden from others while it lives, and back untouched (count 0) after its death,
-// since it was never handed out. Without, m2 stays free; the other connection gets and
-// backs it out (count 1).
+// syncpoint and waits to be killed. While it lives, m2 alone is free to others and
+// CURDEPTH counts its put and leaves out its gets; after its death its unit of work is
+// backed out: m0 and m1 come back with their counts raised, the put is gone.
 TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
-  const struct {
-    const char* name;
-    MQLONG extra_open_options;
-    bool m2_free_while_alive;
-    MQLONG m2_count;
-  } cases[] = {
-      {"taking ahead", 0, false, 0},
-      {"MQOO_NO_READ_AHEAD", MQOO_NO_READ_AHEAD, true, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    PutMany(3);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      MQHCONN h = ChildConnect();
-      MQLONG cc, rc;
-      MQOD od = Descriptor("Q1");
-      MQHOBJ q;
-      MQOPEN(h, &od, MQOO_INPUT_SHARED | MQOO_OUTPUT | c.extra_open_options, &q, &cc, &rc);
-      for (int i = 0; i < 2; ++i) {
-        MQMD md = {MQMD_DEFAULT};
-        MQGMO gmo = {MQGMO_DEFAULT};
-        gmo.Options = MQGMO_SYNCPOINT;
-        char buffer[64];
-        MQLONG length = 0;
-        MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-        if (cc != MQCC_OK) _exit(1);
-      }
+  PutMany(3);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    MQHCONN h = ChildConnect();
+    MQLONG cc, rc;
+    MQOD od = Descriptor("Q1");
+    MQHOBJ q;
+    MQOPEN(h, &od, MQOO_INPUT_SHARED | MQOO_OUTPUT, &q, &cc, &rc);
+    for (int i = 0; i < 2; ++i) {
       MQMD md = {MQMD_DEFAULT};
-      MQPMO pmo = {MQPMO_DEFAULT};
-      pmo.Options = MQPMO_SYNCPOINT;
-      char body[] = "uncommitted";
-      MQPUT(h, q, &md, &pmo, sizeof body - 1, body, &cc, &rc);
-      if (write(ready[1], "x", 1) != 1) _exit(2);
-      pause();
-      _exit(0);
+      MQGMO gmo = {MQGMO_DEFAULT};
+      gmo.Options = MQGMO_SYNCPOINT;
+      char buffer[64];
+      MQLONG length = 0;
+      MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+      if (cc != MQCC_OK) _exit(1);
     }
-    char byte;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    // While the process lives its work is untouched, even by a connection that sweeps.
-    MQHCONN h = Connect();
-    MQHOBJ in = Open(h, "Q1", MQOO_INPUT_SHARED);
-    Got got = Get(h, in, MQGMO_SYNCPOINT);
-    if (c.m2_free_while_alive) {
-      EXPECT_EQ(got.body, "m2") << "m0 and m1 stay held by the live process";
-    } else {
-      EXPECT_MQ(got.result, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE);  // all three are the child's
-    }
-    ASSERT_OK(Back(h));
-    EXPECT_EQ(Depth("Q1"), 3) << "held or reserved, they are still on the queue";
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    close(ready[0]);
-    close(ready[1]);
-    // The next get finds nothing new, sweeps the dead unit of work and sees it back.
-    std::vector<std::pair<std::string, MQLONG>> seen;
-    for (int i = 0; i < 3; ++i) {
-      got = Get(h, in, MQGMO_SYNCPOINT | MQGMO_WAIT, 1000);
-      ASSERT_OK(got.result);
-      seen.emplace_back(got.body, got.md.BackoutCount);
-    }
-    // The uncommitted put is gone.
-    EXPECT_MQ(Get(h, in).result, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE);
-    ASSERT_OK(Commit(h));
-    std::sort(seen.begin(), seen.end());
-    std::vector<std::pair<std::string, MQLONG>> want = {{"m0", 1}, {"m1", 1}, {"m2", c.m2_count}};
-    EXPECT_EQ(seen, want);
-    EXPECT_EQ(Depth("Q1"), 0);
-    Disconnect(h);
+    MQMD md = {MQMD_DEFAULT};
+    MQPMO pmo = {MQPMO_DEFAULT};
+    pmo.Options = MQPMO_SYNCPOINT;
+    char body[] = "uncommitted";
+    MQPUT(h, q, &md, &pmo, sizeof body - 1, body, &cc, &rc);
+    if (write(ready[1], "x", 1) != 1) _exit(2);
+    pause();
+    _exit(0);
   }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  // While the process lives its work is untouched, even by a connection that sweeps.
+  MQHCONN h = Connect();
+  MQHOBJ in = Open(h, "Q1", MQOO_INPUT_SHARED);
+  Got got = Get(h, in, MQGMO_SYNCPOINT);
+  EXPECT_EQ(got.body, "m2") << "m0 and m1 stay held by the live process";
+  ASSERT_OK(Back(h));
+  EXPECT_EQ(Depth("Q1"), 2) << "three committed, two got, one put";
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  close(ready[0]);
+  close(ready[1]);
+  // The next gets sweep the dead unit of work and see it back, in its place.
+  std::vector<std::pair<std::string, MQLONG>> seen;
+  for (int i = 0; i < 3; ++i) {
+    got = Get(h, in, MQGMO_SYNCPOINT | MQGMO_WAIT, 2000);
+    ASSERT_OK(got.result);
+    seen.emplace_back(got.body, got.md.BackoutCount);
+  }
+  EXPECT_MQ(Get(h, in).result, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE);
+  ASSERT_OK(Commit(h));
+  std::vector<std::pair<std::string, MQLONG>> want = {{"m0", 1}, {"m1", 1}, {"m2", 1}};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(Depth("Q1"), 0);
+  Disconnect(h);
 }
 
 TEST_F(ProcessTest, CommittedWorkSurvivesAProcessCrash) {

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "admin.h"
 
@@ -160,9 +162,36 @@ class QmliteTest : public ::testing::Test {
     return r;
   }
 
+  // CURDEPTH as `qmlite depth` reports it.
   std::int64_t Depth(const std::string& queue) {
     qmlite::Admin admin(home_, "QM1");
     return admin.CurrentDepth(queue);
+  }
+
+  // Changes a queue's definition through the administration interface, as the tool does.
+  void AlterQueue(const std::string& queue,
+                  const std::function<void(qmlite::QueueAttributes&)>& change) {
+    qmlite::Admin admin(home_, "QM1");
+    qmlite::QueueAttributes attrs = *admin.FindQueue(queue);
+    change(attrs);
+    admin.AlterQueue(queue, attrs);
+  }
+
+  static MQLONG InqInt(MQHCONN hconn, MQHOBJ hobj, MQLONG selector) {
+    MQLONG value = -99;
+    Result r;
+    MQINQ(hconn, hobj, 1, &selector, 1, &value, 0, nullptr, &r.cc, &r.rc);
+    EXPECT_EQ(r.cc, MQCC_OK) << r;
+    return value;
+  }
+
+  // Puts each body committed, in order, on `queue` through a connection of its own.
+  void PutCommitted(const std::string& queue, const std::vector<std::string>& bodies) {
+    MQHCONN h = Connect();
+    MQHOBJ out = Open(h, queue, MQOO_OUTPUT);
+    for (const std::string& body : bodies) ASSERT_OK(Put(h, out, body, MQPMO_SYNCPOINT));
+    ASSERT_OK(Commit(h));
+    Disconnect(h);
   }
 
   std::string home_;

@@ -1,4 +1,5 @@
-// MQSC attributes of QLOCAL and PROCESS: values, ranges, lengths and all-or-nothing use.
+// MQSC attributes of QLOCAL, PROCESS and QMGR: values, ranges, lengths and all-or-nothing
+// use.
 #include "mqsc_attributes.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,33 @@ TEST(MqscAttributes, SetsEveryQueueAttribute) {
   const QueueAttributes q = ApplyQueue(
       "DEFINE QLOCAL(Q) DESCR('In queue') BOQNAME(Q.BO) BOTHRESH(3) TRIGGER TRIGTYPE(every) "
       "TRIGDPTH(7) TRIGDATA('-v x') INITQ(Q.INIT) PROCESS('Q.Proc') GET(DISABLED) "
-      "PUT(DISABLED) MAXDEPTH(10) MAXMSGL(2048) TRIGMPRI(0)");
+      "PUT(DISABLED) MAXDEPTH(10) MAXMSGL(2048) TRIGMPRI(3) MSGDLVSQ(FIFO) DEFPRTY(4) "
+      "DEFPSIST(YES) NOSHARE DEFSOPT(EXCL)");
   EXPECT_EQ(q.descr, "In queue");
   EXPECT_EQ(q.boqname, "Q.BO");
   EXPECT_EQ(q.bothresh, 3);
-  EXPECT_TRUE(q.trigger);
+  EXPECT_EQ(q.trigger, MQTC_ON);
   EXPECT_EQ(q.trigtype, MQTT_EVERY);
   EXPECT_EQ(q.trigdpth, 7);
   EXPECT_EQ(q.trigdata, "-v x");
   EXPECT_EQ(q.initq, "Q.INIT");
   EXPECT_EQ(q.process, "Q.Proc");
-  EXPECT_FALSE(q.get_enabled);
-  EXPECT_FALSE(q.put_enabled);
+  EXPECT_EQ(q.inhibit_get, MQQA_GET_INHIBITED);
+  EXPECT_EQ(q.inhibit_put, MQQA_PUT_INHIBITED);
   EXPECT_EQ(q.maxdepth, 10);
   EXPECT_EQ(q.maxmsgl, 2048);
+  EXPECT_EQ(q.trigmpri, 3);
+  EXPECT_EQ(q.msgdlvsq, MQMDS_FIFO);
+  EXPECT_EQ(q.defprty, 4);
+  EXPECT_EQ(q.defpsist, MQPER_PERSISTENT);
+  EXPECT_EQ(q.shareability, MQQA_NOT_SHAREABLE);
+  EXPECT_EQ(q.defsopt, MQOO_INPUT_EXCLUSIVE);
 
-  const QueueAttributes off = ApplyQueue("ALTER QLOCAL(Q) NOTRIGGER GET(ENABLED) DESCR(' ')", q);
-  EXPECT_FALSE(off.trigger);
-  EXPECT_TRUE(off.get_enabled);
+  const QueueAttributes off =
+      ApplyQueue("ALTER QLOCAL(Q) NOTRIGGER GET(ENABLED) SHARE DESCR(' ')", q);
+  EXPECT_EQ(off.trigger, MQTC_OFF);
+  EXPECT_EQ(off.inhibit_get, MQQA_GET_ALLOWED);
+  EXPECT_EQ(off.shareability, MQQA_SHAREABLE);
   EXPECT_EQ(off.descr, " ");
   EXPECT_EQ(off.boqname, "Q.BO");  // untouched attributes stay
 }
@@ -111,7 +121,12 @@ TEST(MqscAttributes, RefusesBadValuesAndLeavesTheDefinitionAsItWas) {
       "ALTER QLOCAL(Q) GET(MAYBE)",
       "ALTER QLOCAL(Q) TRIGGER(YES)",
       "ALTER QLOCAL(Q) TRIGGER NOTRIGGER",
-      "ALTER QLOCAL(Q) TRIGMPRI(5)",
+      "ALTER QLOCAL(Q) TRIGMPRI(10)",
+      "ALTER QLOCAL(Q) DEFPRTY(10)",
+      "ALTER QLOCAL(Q) MSGDLVSQ(LIFO)",
+      "ALTER QLOCAL(Q) DEFSOPT(SHARE)",
+      "ALTER QLOCAL(Q) SHARE NOSHARE",
+      "ALTER QLOCAL(Q) NOSHARE(1)",
       "ALTER QLOCAL(Q) INITQ('bad name')",
       "ALTER QLOCAL(Q) REPLACE",
       "DEFINE QLOCAL(Q) REPLACE NOREPLACE",
@@ -131,6 +146,26 @@ TEST(MqscAttributes, RefusesBadValuesAndLeavesTheDefinitionAsItWas) {
                MqscError);
   EXPECT_THROW(ApplyProcessAttributes(ParseMqscCommand("ALTER PROCESS(P) TRIGGER"), p), MqscError);
   EXPECT_THROW(RequireNoAttributes(ParseMqscCommand("DELETE QLOCAL(Q) PURGE")), MqscError);
+}
+
+TEST(MqscAttributes, QueueManagerTakesItsAttributesButNotItsFixedOnes) {
+  QueueManagerAttributes qm;
+  ApplyQueueManagerAttributes(
+      ParseMqscCommand("ALTER QMGR DESCR('main') DEADQ(SYSTEM.DEAD.LETTER.QUEUE) TRIGINT(60000) "
+                       "CCSID(819)"),
+      qm);
+  EXPECT_EQ(qm.descr, "main");
+  EXPECT_EQ(qm.deadq, "SYSTEM.DEAD.LETTER.QUEUE");
+  EXPECT_EQ(qm.trigint, 60000);
+  EXPECT_EQ(qm.ccsid, 819);
+  for (const char* bad : {"ALTER QMGR MAXUMSGS(5)", "ALTER QMGR MAXPRTY(5)", "ALTER QMGR CCSID(0)",
+                          "ALTER QMGR TRIGINT(1000000000)", "ALTER QMGR DEADQ('bad name')",
+                          "ALTER QMGR BOTHRESH(1)"}) {
+    SCOPED_TRACE(bad);
+    QueueManagerAttributes before = qm;
+    EXPECT_THROW(ApplyQueueManagerAttributes(ParseMqscCommand(bad), qm), MqscError);
+    EXPECT_EQ(qm.ccsid, before.ccsid);
+  }
 }
 
 }  // namespace

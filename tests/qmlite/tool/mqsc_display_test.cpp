@@ -1,4 +1,5 @@
-// DISPLAY lines: token form, flags, empty values, CURDEPTH with ALL, selected attributes.
+// DISPLAY lines: token form, switches, empty values, CURDEPTH with ALL, selected
+// attributes, and the lines of QMGR and QSTATUS.
 #include "mqsc_display.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ QueueAttributes TriggeredQueue() {
   q.descr = "input queue";
   q.boqname = "IN.BO";
   q.bothresh = 3;
-  q.trigger = true;
+  q.trigger = MQTC_ON;
   q.trigtype = MQTT_FIRST;
   q.trigdata = "-v";
   q.initq = "IN.INIT";
@@ -32,13 +33,15 @@ TEST(MqscDisplay, QueueLines) {
     std::string expected;
   } cases[] = {
       {"defaults", QueueAttributes{}, std::nullopt, "",
-       "QUEUE(IN) TYPE(QLOCAL) BOQNAME( ) BOTHRESH(0) DESCR( ) GET(ENABLED) INITQ( ) "
-       "MAXDEPTH(5000) MAXMSGL(4194304) NOTRIGGER PROCESS( ) PUT(ENABLED) TRIGDATA( ) "
-       "TRIGDPTH(1) TRIGTYPE(FIRST)"},
+       "QUEUE(IN) TYPE(QLOCAL) BOQNAME( ) BOTHRESH(0) DEFPRTY(0) DEFPSIST(NO) DEFSOPT(SHARED) "
+       "DESCR( ) GET(ENABLED) INITQ( ) MAXDEPTH(5000) MAXMSGL(4194304) MSGDLVSQ(PRIORITY) "
+       "NOTRIGGER PROCESS( ) PUT(ENABLED) SHARE TRIGDATA( ) TRIGDPTH(1) TRIGMPRI(0) "
+       "TRIGTYPE(FIRST)"},
       {"triggered, ALL", TriggeredQueue(), 12, "ALL",
-       "QUEUE(IN) TYPE(QLOCAL) BOQNAME(IN.BO) BOTHRESH(3) CURDEPTH(12) DESCR(input queue) "
-       "GET(ENABLED) INITQ(IN.INIT) MAXDEPTH(5000) MAXMSGL(4194304) PROCESS(IN.PROC) "
-       "PUT(ENABLED) TRIGDATA(-v) TRIGDPTH(1) TRIGGER TRIGTYPE(FIRST)"},
+       "QUEUE(IN) TYPE(QLOCAL) BOQNAME(IN.BO) BOTHRESH(3) CURDEPTH(12) DEFPRTY(0) DEFPSIST(NO) "
+       "DEFSOPT(SHARED) DESCR(input queue) GET(ENABLED) INITQ(IN.INIT) MAXDEPTH(5000) "
+       "MAXMSGL(4194304) MSGDLVSQ(PRIORITY) PROCESS(IN.PROC) PUT(ENABLED) SHARE TRIGDATA(-v) "
+       "TRIGDPTH(1) TRIGGER TRIGMPRI(0) TRIGTYPE(FIRST)"},
       {"selected", TriggeredQueue(), 0, "CURDEPTH NOTRIGGER BOQNAME",
        "QUEUE(IN) TYPE(QLOCAL) BOQNAME(IN.BO) CURDEPTH(0) TRIGGER"},
       {"depth only when asked", TriggeredQueue(), 4, "PROCESS",
@@ -52,14 +55,18 @@ TEST(MqscDisplay, QueueLines) {
 
 TEST(MqscDisplay, FlagsAndTrailingBlanks) {
   QueueAttributes q;
-  q.get_enabled = false;
-  q.put_enabled = false;
+  q.inhibit_get = MQQA_GET_INHIBITED;
+  q.inhibit_put = MQQA_PUT_INHIBITED;
   q.trigtype = MQTT_DEPTH;
   q.descr = "padded   ";
   q.trigdata = "   ";
-  EXPECT_EQ(FormatQueue("Q", q, std::nullopt, Selection("GET PUT TRIGTYPE DESCR TRIGDATA")),
-            "QUEUE(Q) TYPE(QLOCAL) DESCR(padded) GET(DISABLED) PUT(DISABLED) TRIGDATA( ) "
-            "TRIGTYPE(DEPTH)");
+  q.msgdlvsq = MQMDS_FIFO;
+  q.shareability = MQQA_NOT_SHAREABLE;
+  q.defsopt = MQOO_INPUT_EXCLUSIVE;
+  EXPECT_EQ(FormatQueue("Q", q, std::nullopt,
+                        Selection("GET PUT TRIGTYPE DESCR TRIGDATA MSGDLVSQ SHARE DEFSOPT")),
+            "QUEUE(Q) TYPE(QLOCAL) DEFSOPT(EXCL) DESCR(padded) GET(DISABLED) MSGDLVSQ(FIFO) "
+            "NOSHARE PUT(DISABLED) TRIGDATA( ) TRIGTYPE(DEPTH)");
 }
 
 TEST(MqscDisplay, ProcessLine) {
@@ -76,6 +83,23 @@ TEST(MqscDisplay, ProcessLine) {
             "PROCESS(P1) APPLTYPE(42)");
 }
 
+TEST(MqscDisplay, QueueManagerAndQueueStatusLines) {
+  QueueManagerAttributes qm;
+  qm.deadq = "DLQ";
+  EXPECT_EQ(FormatQueueManager("QM1", qm, DisplaySelection{}),
+            "QMNAME(QM1) CCSID(1208) CMDLEVEL(940) DEADQ(DLQ) DESCR( ) MAXMSGL(104857600) "
+            "MAXPRTY(9) MAXUMSGS(10000) PLATFORM(UNIX) SYNCPT TRIGINT(999999999)");
+  EXPECT_EQ(FormatQueueManager(
+                "QM1", qm, ParseDisplaySelection(ParseMqscCommand("DISPLAY QMGR TRIGINT DEADQ"))),
+            "QMNAME(QM1) DEADQ(DLQ) TRIGINT(999999999)");
+  const DisplaySelection all;
+  EXPECT_EQ(FormatQueueStatus("IN", QueueStatusInfo{12, 1, 0, 0}, all),
+            "QUEUE(IN) TYPE(QUEUE) CURDEPTH(12) IPPROCS(1) OPPROCS(0) UNCOM(NO)");
+  EXPECT_EQ(FormatQueueStatus("IN", QueueStatusInfo{3, 0, 2, 5},
+                              ParseDisplaySelection(ParseMqscCommand("DISPLAY QSTATUS(IN) UNCOM"))),
+            "QUEUE(IN) TYPE(QUEUE) UNCOM(5)");
+}
+
 TEST(MqscDisplay, RefusesUnknownSelectedAttributes) {
   EXPECT_THROW(FormatQueue("Q", QueueAttributes{}, std::nullopt, Selection("APPLICID")), MqscError);
   EXPECT_THROW(
@@ -83,6 +107,10 @@ TEST(MqscDisplay, RefusesUnknownSelectedAttributes) {
                     ParseDisplaySelection(ParseMqscCommand("DISPLAY PROCESS(P) CURDEPTH"))),
       MqscError);
   EXPECT_THROW(ParseDisplaySelection(ParseMqscCommand("DISPLAY QLOCAL(Q) DESCR(x)")), MqscError);
+  EXPECT_THROW(
+      FormatQueueStatus("Q", QueueStatusInfo{},
+                        ParseDisplaySelection(ParseMqscCommand("DISPLAY QSTATUS(Q) DESCR"))),
+      MqscError);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// The definitions of a queue manager's objects in the store: local queues, processes and
+// the queue manager's own attributes, each read and written by its attribute table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "attributes.h"
+#include "store.h"
+
+namespace qmlite {
+
+struct QueueRow {
+  std::int64_t id = 0;
+  std::string name;
+  QueueAttributes attrs;
+  std::int64_t depth = 0;  // committed messages plus uncommitted puts, as stored
+};
+
+std::optional<QueueRow> LoadQueue(Database& db, const std::string& name);
+std::optional<QueueRow> LoadQueue(Database& db, std::int64_t id);
+std::vector<std::string> QueueNames(Database& db);  // sorted
+void InsertQueue(Database& db, const std::string& name, const QueueAttributes& attrs);
+void UpdateQueue(Database& db, std::int64_t id, const QueueAttributes& attrs);
+void DeleteQueueRow(Database& db, std::int64_t id);  // and its messages
+// Adds `delta` to the stored depth of queue `qid`.
+void AdjustDepth(Database& db, std::int64_t qid, std::int64_t delta);
+
+std::optional<ProcessAttributes> LoadProcess(Database& db, const std::string& name);
+void SaveProcess(Database& db, const std::string& name, const ProcessAttributes& attrs);
+
+QueueManagerAttributes LoadQueueManager(Database& db);
+void SaveQueueManager(Database& db, const QueueManagerAttributes& attrs);
+
+}  // namespace qmlite
