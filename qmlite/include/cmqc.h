@@ -643,7 +643,13 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQRC_RESOURCE_PROBLEM                    2102
 #define MQRC_FORMAT_ERROR                        2110
 #define MQRC_SOURCE_CCSID_ERROR                  2111
+#define MQRC_SOURCE_INTEGER_ENC_ERROR            2112
+#define MQRC_SOURCE_DECIMAL_ENC_ERROR            2113
+#define MQRC_SOURCE_FLOAT_ENC_ERROR              2114
 #define MQRC_TARGET_CCSID_ERROR                  2115
+#define MQRC_TARGET_INTEGER_ENC_ERROR            2116
+#define MQRC_TARGET_DECIMAL_ENC_ERROR            2117
+#define MQRC_TARGET_FLOAT_ENC_ERROR              2118
 #define MQRC_NOT_CONVERTED                       2119
 #define MQRC_CONVERTED_MSG_TOO_BIG               2120
 #define MQRC_TRUNCATED                           2120
@@ -651,7 +657,9 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQRC_UOW_IN_PROGRESS                     2128
 #define MQRC_MULTIPLE_REASONS                    2136
 #define MQRC_CNO_ERROR                           2139
+#define MQRC_DLH_ERROR                           2141
 #define MQRC_HEADER_ERROR                        2142
+#define MQRC_DBCS_ERROR                          2150
 #define MQRC_OBJECT_NAME_ERROR                   2152
 #define MQRC_OBJECT_Q_MGR_NAME_ERROR             2153
 #define MQRC_Q_MGR_QUIESCING                     2161
@@ -681,6 +689,7 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQRC_UOW_NOT_AVAILABLE                   2255
 #define MQRC_WRONG_GMO_VERSION                   2256
 #define MQRC_WRONG_MD_VERSION                    2257
+#define MQRC_TM_ERROR                            2265
 #define MQRC_PARTIALLY_CONVERTED                 2272
 #define MQRC_CONNECTION_ERROR                    2273
 #define MQRC_CD_ERROR                            2277
