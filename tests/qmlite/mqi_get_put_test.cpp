@@ -1,10 +1,12 @@
-// MQPUT/MQGET semantics through the C API: order, units of work, backout counts,
-// waiting, selection by id, truncation, inhibits and limits, context passing.
+// MQPUT/MQGET semantics through the C API: delivery order and priority, expiry, units of
+// work, backout counts, waiting, selection by id, truncation and conversion, inhibits and
+// limits, context passing.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "qmlite_fixture.h"
 
@@ -38,6 +40,116 @@ TEST_F(GetPutTest, MessagesComeBackInPutOrder) {
     EXPECT_EQ(got.body, body);
   }
   EXPECT_MQ(Get(hconn_, in_).result, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE);
+}
+
+// MSGDLVSQ(PRIORITY) gets the highest priority first and FIFO within one; FIFO ignores
+// priorities. A message's place is fixed when it arrives, by the attributes of that
+// moment; a get returns the priority it was queued at.
+TEST_F(GetPutTest, DeliveryOrderFollowsPriorityOrArrival) {
+  struct Message {
+    const char* body;
+    MQLONG priority;  // MQPRI_PRIORITY_AS_Q_DEF for the queue's DEFPRTY
+  };
+  struct Case {
+    const char* what;
+    MQLONG msgdlvsq;
+    std::vector<Message> puts;
+    // An ALTER before the puts after the first `altered_after`: MSGDLVSQ to `then`.
+    std::size_t altered_after;
+    MQLONG then;
+    std::string order;  // bodies:priorities, as got
+  };
+  const Case cases[] = {
+      {"priority",
+       MQMDS_PRIORITY,
+       {{"a", 0}, {"b", 5}, {"c", MQPRI_PRIORITY_AS_Q_DEF}, {"d", 9}, {"e", 5}},
+       99,
+       0,
+       "d:9 b:5 e:5 c:3 a:0"},
+      {"fifo",
+       MQMDS_FIFO,
+       {{"a", 0}, {"b", 5}, {"c", MQPRI_PRIORITY_AS_Q_DEF}, {"d", 9}},
+       99,
+       0,
+       "a:0 b:5 c:3 d:9"},
+      // Arrived under FIFO, a and b sort as if of DEFPRTY 3; c and d by their own.
+      {"fifo, then priority",
+       MQMDS_FIFO,
+       {{"a", 8}, {"b", 0}, {"c", 4}, {"d", 1}},
+       2,
+       MQMDS_PRIORITY,
+       "c:4 a:8 b:0 d:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AlterQueue("Q1", [&](qmlite::QueueAttributes& a) {
+      a.msgdlvsq = c.msgdlvsq;
+      a.defprty = 3;
+    });
+    for (std::size_t i = 0; i < c.puts.size(); ++i) {
+      if (i == c.altered_after) {
+        AlterQueue("Q1", [&](qmlite::QueueAttributes& a) { a.msgdlvsq = c.then; });
+      }
+      MQMD md = {MQMD_DEFAULT};
+      md.Priority = c.puts[i].priority;
+      ASSERT_OK(Put(hconn_, out_, c.puts[i].body, 0, &md));
+    }
+    std::string order;
+    Got got;
+    while ((got = Get(hconn_, in_)).result.cc == MQCC_OK) {
+      order += (order.empty() ? "" : " ") + got.body + ":" + std::to_string(got.md.Priority);
+    }
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+TEST_F(GetPutTest, PriorityOutsideItsRangeWarnsOrFails) {
+  MQMD md = {MQMD_DEFAULT};
+  md.Priority = 12;
+  EXPECT_MQ(Put(hconn_, out_, "high", 0, &md), MQCC_WARNING, MQRC_PRIORITY_EXCEEDS_MAXIMUM);
+  EXPECT_EQ(md.Priority, 12) << "the caller's descriptor keeps its value";
+  md = MQMD{MQMD_DEFAULT};
+  md.Priority = -2;
+  EXPECT_MQ(Put(hconn_, out_, "bad", 0, &md), MQCC_FAILED, MQRC_PRIORITY_ERROR);
+  Got got = Get(hconn_, in_);
+  ASSERT_OK(got.result);
+  EXPECT_EQ(got.md.Priority, 9) << "queued at the maximum";
+  EXPECT_MQ(Get(hconn_, in_).result, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE);
+}
+
+// Expiry counts in tenths of a second from the put. An expired message stays counted in
+// CURDEPTH until a get would have returned it; that get discards it and goes on to the
+// next; a message got shows what is left of its expiry.
+TEST_F(GetPutTest, ExpiredMessagesAreDiscardedByTheGetThatWouldReturnThem) {
+  auto put = [&](const char* body, MQLONG expiry, MQLONG options = 0) {
+    MQMD md = {MQMD_DEFAULT};
+    md.Expiry = expiry;
+    return Put(hconn_, out_, body, options, &md);
+  };
+  EXPECT_MQ(put("zero", 0), MQCC_FAILED, MQRC_EXPIRY_ERROR);
+  EXPECT_MQ(put("negative", -2), MQCC_FAILED, MQRC_EXPIRY_ERROR);
+  ASSERT_OK(put("short1", 1));
+  ASSERT_OK(put("kept", MQEI_UNLIMITED));
+  ASSERT_OK(put("short2", 2));
+  ASSERT_OK(put("long", 600));
+  // Expiry starts at the put, also under syncpoint; this one runs out before its commit.
+  ASSERT_OK(put("uncommitted", 1, MQPMO_SYNCPOINT));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_OK(Commit(hconn_));
+  EXPECT_EQ(Depth("Q1"), 5) << "expired messages count until discarded";
+
+  MQHOBJ browse = Open(hconn_, "Q1", MQOO_BROWSE);
+  EXPECT_EQ(Get(hconn_, browse, MQGMO_BROWSE_FIRST).body, "kept") << "a browse discards too";
+  EXPECT_EQ(Depth("Q1"), 4);
+  Got got = Get(hconn_, in_);
+  EXPECT_EQ(got.body, "kept");
+  EXPECT_EQ(got.md.Expiry, MQEI_UNLIMITED);
+  got = Get(hconn_, in_);
+  EXPECT_EQ(got.body, "long");
+  EXPECT_LE(got.md.Expiry, 597);
+  EXPECT_GT(got.md.Expiry, 500);
+  EXPECT_MQ(Get(hconn_, in_).result, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE);
+  EXPECT_EQ(Depth("Q1"), 0) << "discarded, never counted again";
 }
 
 TEST_F(GetPutTest, SyncpointGetIsHiddenUntilCommitAndDeletedBy) {
@@ -364,6 +476,62 @@ TEST_F(GetPutTest, ConvertTranslatesStringMessagesBetweenKnownCcsids) {
     EXPECT_EQ(got.body, c.got_body);
   }
   EXPECT_EQ(Depth("Q1"), 0) << "a failed conversion still delivers the message";
+}
+
+// A buffer too small together with MQGMO_CONVERT: the length test is made on the
+// unconverted data; data that fitted are converted, and if they then no longer fit they
+// come back unconverted (MQRC_CONVERTED_MSG_TOO_BIG) although the message is taken.
+TEST_F(GetPutTest, ConversionWithATooSmallBuffer) {
+  struct Case {
+    const char* what;
+    MQLONG put_ccsid;
+    std::string put_body;
+    MQLONG target;
+    MQLONG buffer;
+    bool accept_truncated;
+    MQLONG cc;
+    MQLONG rc;
+    bool taken;
+    MQLONG data_length;
+    MQLONG got_ccsid;
+    std::string got_body;  // what lands in the buffer
+  };
+  const Case cases[] = {
+      {"no conversion needed", 1208, "h\xC3\xA9llo", 1208, 3, false, MQCC_WARNING,
+       MQRC_TRUNCATED_MSG_FAILED, false, 6, 1208, "h\xC3\xA9"},
+      {"unconverted too long", 819, "caf\xE9!", 1208, 4, false, MQCC_WARNING,
+       MQRC_TRUNCATED_MSG_FAILED, false, 5, 819, "caf\xE9"},
+      {"unconverted too long, accepted", 819, "caf\xE9!", 1208, 4, true, MQCC_WARNING,
+       MQRC_TRUNCATED_MSG_ACCEPTED, true, 5, 1208, "caf\xC3"},
+      {"fitted, grew past the buffer", 819, "caf\xE9", 1208, 4, false, MQCC_WARNING,
+       MQRC_CONVERTED_MSG_TOO_BIG, true, 4, 819, "caf\xE9"},
+      {"fitted, grew, accepted", 819, "caf\xE9", 1208, 4, true, MQCC_WARNING,
+       MQRC_TRUNCATED_MSG_ACCEPTED, true, 5, 1208, "caf\xC3"},
+      {"fits converted", 819, "caf\xE9", 1208, 5, false, MQCC_OK, MQRC_NONE, true, 5, 1208,
+       "caf\xC3\xA9"},
+      {"buffer 0: no conversion", 819, "caf\xE9", 1208, 0, true, MQCC_WARNING,
+       MQRC_TRUNCATED_MSG_ACCEPTED, true, 4, 819, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MQMD md = {MQMD_DEFAULT};
+    md.CodedCharSetId = c.put_ccsid;
+    std::memcpy(md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
+    ASSERT_OK(Put(hconn_, out_, c.put_body, 0, &md));
+    MQMD want = {MQMD_DEFAULT};
+    want.CodedCharSetId = c.target;
+    const MQLONG options =
+        MQGMO_SYNCPOINT | MQGMO_CONVERT | (c.accept_truncated ? MQGMO_ACCEPT_TRUNCATED_MSG : 0);
+    Got got = Get(hconn_, in_, options, 0, c.buffer, &want);
+    EXPECT_MQ(got.result, c.cc, c.rc);
+    EXPECT_EQ(got.data_length, c.data_length);
+    EXPECT_EQ(got.md.CodedCharSetId, c.got_ccsid);
+    EXPECT_EQ(got.body, c.got_body.substr(0, static_cast<std::size_t>(c.buffer)));
+    EXPECT_EQ(Depth("Q1"), c.taken ? 0 : 1);
+    ASSERT_OK(Back(hconn_));  // a message taken under syncpoint comes back
+    EXPECT_MQ(Get(hconn_, in_, MQGMO_NO_SYNCPOINT | MQGMO_ACCEPT_TRUNCATED_MSG, 0, 0).result,
+              MQCC_WARNING, MQRC_TRUNCATED_MSG_ACCEPTED);
+  }
 }
 
 TEST_F(GetPutTest, BrowseLeavesMessagesAndClearsSavedContext) {
