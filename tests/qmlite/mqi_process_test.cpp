@@ -1,6 +1,8 @@
-// qmlite across processes: several getters never share a message, a killed process's
-// unit of work comes back with raised backout counts, committed work survives a crash,
-// and QMLITE_FAIL injects failures into chosen calls.
+// qmlite across processes: a second process gets what the first has not got, several
+// getters never share a message, an attribute changed by another process and an
+// exclusive open held by one count at once, a killed process's unit of work comes back
+// with raised backout counts, committed work survives a crash, and QMLITE_FAIL injects
+// failures into chosen calls.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -27,6 +30,154 @@ class ProcessTest : public QmliteTest {
     Disconnect(h);
   }
 };
+
+// A forked child that runs `body` with a connection of its own to QM1 and talks to the
+// test through two pipes: Tell() sends it a line, Hear() reads one it wrote with Say().
+class Child {
+ public:
+  using Body = std::function<int(MQHCONN, Child&)>;
+  explicit Child(const Body& body) {
+    if (pipe(to_child_) != 0 || pipe(from_child_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      in_child_ = true;
+      MQHCONN h = QmliteTest::ChildConnect();
+      _exit(h == MQHC_UNUSABLE_HCONN ? 90 : body(h, *this));
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    for (int fd : {to_child_[0], to_child_[1], from_child_[0], from_child_[1]}) close(fd);
+  }
+  void Tell(const std::string& line) { Write(to_child_[1], line); }
+  void Say(const std::string& line) { Write(from_child_[1], line); }
+  std::string Hear() { return ReadLine(in_child_ ? to_child_[0] : from_child_[0]); }
+  void Kill() { kill(pid_, SIGKILL); }
+  // The child's exit status, or 128 + the signal that ended it.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  static void Write(int fd, const std::string& line) {
+    const std::string text = line + "\n";
+    if (write(fd, text.data(), text.size()) < 0) return;
+  }
+  static std::string ReadLine(int fd) {
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  int to_child_[2] = {-1, -1};
+  int from_child_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool in_child_ = false;
+  bool waited_ = false;
+};
+
+// The child's get under syncpoint hides m0 alone: while its unit of work is open this
+// process gets m1, and after the child commits, m2 is all that is left.
+TEST_F(ProcessTest, ASecondProcessGetsWhatTheFirstHasNotGot) {
+  PutMany(3);
+  Child child([](MQHCONN h, Child& self) {
+    MQOD od = Descriptor("Q1");
+    MQHOBJ q;
+    MQLONG cc, rc;
+    MQOPEN(h, &od, MQOO_INPUT_AS_Q_DEF, &q, &cc, &rc);
+    MQMD md = {MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = MQGMO_SYNCPOINT;
+    char buffer[16] = {};
+    MQLONG length = 0;
+    MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+    self.Say(cc == MQCC_OK ? std::string(buffer, static_cast<std::size_t>(length)) : "failed");
+    self.Hear();
+    MQCMIT(h, &cc, &rc);
+    return cc == MQCC_OK ? 0 : 1;
+  });
+  EXPECT_EQ(child.Hear(), "m0");
+  MQHCONN h = Connect();
+  MQHOBJ in = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF);
+  Got got = Get(h, in, MQGMO_SYNCPOINT);
+  ASSERT_OK(got.result);
+  EXPECT_EQ(got.body, "m1") << "committed messages wait while another process holds one";
+  child.Tell("commit");
+  EXPECT_EQ(child.Wait(), 0);
+  ASSERT_OK(Commit(h));
+  EXPECT_EQ(Get(h, in, MQGMO_SYNCPOINT).body, "m2");
+  ASSERT_OK(Commit(h));
+  Disconnect(h);
+  EXPECT_EQ(Depth("Q1"), 0);
+}
+
+// A change made from another process shows at the child's very next get, in the middle
+// of its unit of work.
+TEST_F(ProcessTest, AnAttributeChangedByAnotherProcessTakesEffectAtTheNextGet) {
+  PutMany(3);
+  Child child([](MQHCONN h, Child& self) {
+    MQOD od = Descriptor("Q1");
+    MQHOBJ q;
+    MQLONG cc, rc;
+    MQOPEN(h, &od, MQOO_INPUT_AS_Q_DEF, &q, &cc, &rc);
+    for (;;) {
+      MQMD md = {MQMD_DEFAULT};
+      MQGMO gmo = {MQGMO_DEFAULT};
+      gmo.Options = MQGMO_SYNCPOINT;
+      char buffer[16];
+      MQLONG length = 0;
+      MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+      self.Say(std::to_string(rc));
+      if (self.Hear() != "again") break;
+    }
+    MQBACK(h, &cc, &rc);
+    return 0;
+  });
+  EXPECT_EQ(child.Hear(), std::to_string(MQRC_NONE));
+  AlterQueue("Q1", [](qmlite::QueueAttributes& a) { a.inhibit_get = MQQA_GET_INHIBITED; });
+  child.Tell("again");
+  EXPECT_EQ(child.Hear(), std::to_string(MQRC_GET_INHIBITED));
+  AlterQueue("Q1", [](qmlite::QueueAttributes& a) { a.inhibit_get = MQQA_GET_ALLOWED; });
+  child.Tell("again");
+  EXPECT_EQ(child.Hear(), std::to_string(MQRC_NONE));
+  child.Tell("stop");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(Depth("Q1"), 3);
+}
+
+// An exclusive input open of another process refuses this one's (MQRC_OBJECT_IN_USE)
+// until that process ends, however it ends.
+TEST_F(ProcessTest, AnExclusiveOpenOfAnotherProcessHoldsUntilItEnds) {
+  Child child([](MQHCONN h, Child& self) {
+    MQOD od = Descriptor("Q1");
+    MQHOBJ q;
+    MQLONG cc, rc;
+    MQOPEN(h, &od, MQOO_INPUT_EXCLUSIVE, &q, &cc, &rc);
+    self.Say(std::to_string(rc));
+    self.Hear();
+    return 0;
+  });
+  ASSERT_EQ(child.Hear(), std::to_string(MQRC_NONE));
+  MQHCONN h = Connect();
+  Result r;
+  Open(h, "Q1", MQOO_INPUT_SHARED, &r);
+  EXPECT_MQ(r, MQCC_FAILED, MQRC_OBJECT_IN_USE);
+  MQHOBJ watch = Open(h, "Q1", MQOO_INQUIRE | MQOO_OUTPUT);
+  EXPECT_EQ(InqInt(h, watch, MQIA_OPEN_INPUT_COUNT), 1);
+  child.Kill();
+  child.Wait();
+  MQHOBJ in = Open(h, "Q1", MQOO_INPUT_EXCLUSIVE, &r);
+  EXPECT_MQ(r, MQCC_OK, MQRC_NONE);
+  EXPECT_EQ(InqInt(h, watch, MQIA_OPEN_INPUT_COUNT), 1) << "the dead process's handle is gone";
+  (void)in;
+  Disconnect(h);
+}
 
 // Each child gets under syncpoint until the queue is empty, commits every few messages,
 // and writes the bodies it committed to its pipe.

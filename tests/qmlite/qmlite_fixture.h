@@ -75,6 +75,8 @@ class QmliteTest : public ::testing::Test {
     return hconn;
   }
 
+  // Public, for helpers of forked children.
+ public:
   static MQOD Descriptor(const std::string& queue) {
     MQOD od = {MQOD_DEFAULT};
     std::memcpy(od.ObjectName, queue.data(), std::min(queue.size(), sizeof od.ObjectName));
@@ -91,6 +93,7 @@ class QmliteTest : public ::testing::Test {
     return hconn;
   }
 
+ protected:
   MQHOBJ Open(MQHCONN hconn, const std::string& queue, MQLONG options, Result* result = nullptr) {
     MQOD od = Descriptor(queue);
     MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
