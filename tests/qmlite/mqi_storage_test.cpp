@@ -1,0 +1,213 @@
+// The store under trouble: a damaged file, a folder that cannot be written and a full disk
+// give the reasons IBM MQ gives for them, with the cause in the error log; a backup taken
+// while programs work restores to what was committed; a file of the first layout is
+// brought up to date with nothing lost.
+#include <sched.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "error_log.h"
+#include "home.h"
+#include "qmlite_fixture.h"
+
+namespace qmlite_test {
+namespace {
+
+using StorageTest = QmliteTest;
+
+TEST_F(StorageTest, AFailingStoreGivesIbmsReasonAndLogsItsCause) {
+  struct Case {
+    const char* qm;
+    std::function<void(const std::string& qm)> damage;
+    MQLONG rc;
+    const char* logged;  // part of the error log's last line
+  };
+  const Case cases[] = {
+      {"NOTADB",  // a store that is not a database
+       [this](const std::string& qm) {
+         const std::string path = qmlite::DatabasePath(home_, qm);
+         for (const char* suffix : {"-wal", "-shm"}) unlink((path + suffix).c_str());
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+       },
+       MQRC_OBJECT_DAMAGED, "NOTADB.qm'"},
+      {"NOLOCKS",  // a lock folder that cannot take a file
+       [this](const std::string& qm) {
+         const std::string locks = qmlite::LockDirectory(home_, qm);
+         std::filesystem::remove_all(locks);
+         std::ofstream(locks) << "not a folder";
+       },
+       MQRC_RESOURCE_PROBLEM, "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.qm);
+    qmlite::CreateQueueManager(home_, c.qm, false, std::nullopt, std::nullopt);
+    c.damage(c.qm);
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQCNO cno = {MQCNO_DEFAULT};
+    char name[MQ_Q_MGR_NAME_LENGTH] = {};
+    std::strncpy(name, c.qm, sizeof name - 1);
+    Result r;
+    MQCONNX(name, &cno, &h, &r.cc, &r.rc);
+    EXPECT_MQ(r, MQCC_FAILED, c.rc);
+    const std::string line = qmlite::LastErrorLogLine(qmlite::ErrorLogDirectory(home_, c.qm));
+    EXPECT_NE(line.find("MQCONNX failed with reason " + std::to_string(c.rc)), std::string::npos)
+        << line;
+    EXPECT_NE(line.find(c.logged), std::string::npos) << line;
+  }
+}
+
+// Runs `body` in a child process of its own mount namespace with a 1 MiB file system at
+// `dir`; false when this process may not do that (not root), and the test is skipped.
+bool InSmallFileSystem(const std::string& dir, const std::function<int()>& body, int* status) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount("", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
+      _exit(77);
+    }
+    _exit(body());
+  }
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return *status != 77;
+}
+
+TEST_F(StorageTest, AFullDiskGivesStorageMediumFull) {
+  const std::string small = home_ + "/small";
+  std::filesystem::create_directory(small);
+  int status = 0;
+  const bool ran = InSmallFileSystem(
+      small,
+      [&] {
+        setenv("QMLITE_HOME", small.c_str(), 1);
+        qmlite::CreateQueueManager(small, "QM1", false, std::nullopt, std::nullopt);
+        qmlite::Admin(small, "QM1").DefineQueue("Q1", qmlite::QueueAttributes{}, false);
+        MQHCONN h = ChildConnect();
+        if (h == MQHC_UNUSABLE_HCONN) return 10;
+        MQOD od = Descriptor("Q1");
+        MQHOBJ q;
+        MQLONG cc, rc;
+        MQOPEN(h, &od, MQOO_OUTPUT, &q, &cc, &rc);
+        std::string body(16 * 1024, 'f');
+        for (int i = 0; i < 1000; ++i) {
+          MQMD md = {MQMD_DEFAULT};
+          MQPMO pmo = {MQPMO_DEFAULT};
+          MQPUT(h, q, &md, &pmo, static_cast<MQLONG>(body.size()), body.data(), &cc, &rc);
+          if (cc != MQCC_OK) break;
+        }
+        // (The error log is on the full disk too: the cause cannot be written.)
+        if (rc != MQRC_STORAGE_MEDIUM_FULL) return 11;
+        // A new connection needs room for its slot: refused the same way, not as a queue
+        // manager that is not running.
+        MQHCONN second = MQHC_UNUSABLE_HCONN;
+        MQCNO cno = {MQCNO_DEFAULT};
+        cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+        char name[] = "QM1";
+        MQCONNX(name, &cno, &second, &cc, &rc);
+        return rc == MQRC_STORAGE_MEDIUM_FULL ? 0 : 12;
+      },
+      &status);
+  if (!ran) GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  EXPECT_EQ(status, 0) << "10 connect, 11 put reason, 12 second connect";
+}
+
+// A backup taken while a unit of work is open holds what was committed: the message got
+// in the open unit of work is there, the uncommitted put is not.
+TEST_F(StorageTest, ABackupTakenWhileProgramsWorkRestoresWhatWasCommitted) {
+  PutCommitted("Q1", {"a", "b"});
+  MQHCONN h = Connect();
+  MQHOBJ q = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF | MQOO_OUTPUT);
+  ASSERT_OK(Get(h, q, MQGMO_SYNCPOINT).result);
+  ASSERT_OK(Put(h, q, "uncommitted", MQPMO_SYNCPOINT));
+  const std::string copy = home_ + "/backup.qm";
+  qmlite::Admin(home_, "QM1").Backup(copy);
+  EXPECT_THROW(qmlite::Admin(home_, "QM1").Backup(copy), qmlite::AdminError) << "never overwritten";
+  ASSERT_OK(Commit(h));
+  Disconnect(h);
+
+  // Restored as a queue manager of its own.
+  std::filesystem::copy_file(copy, qmlite::DatabasePath(home_, "RESTORED"));
+  qmlite::Admin restored(home_, "RESTORED");
+  std::string bodies;
+  for (const qmlite::StoredMessage& m : restored.Browse("Q1")) bodies += m.body + " ";
+  EXPECT_EQ(bodies, "a b ");
+  EXPECT_EQ(restored.CurrentDepth("Q1"), 2);
+}
+
+// A file written by the first layout: GET and PUT as "enabled" flags, a message got in
+// a unit of work that is gone (state 1), one taken ahead (a reservation).
+TEST_F(StorageTest, AFileOfTheFirstLayoutIsBroughtUpToDate) {
+  const std::string path = qmlite::DatabasePath(home_, "OLD");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const char* schema = R"SQL(
+    PRAGMA journal_mode=WAL;
+    CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    INSERT INTO meta VALUES('name', 'OLD'), ('ccsid', '1208');
+    CREATE TABLE queues(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,
+      descr TEXT NOT NULL DEFAULT '', boqname TEXT NOT NULL DEFAULT '',
+      bothresh INTEGER NOT NULL DEFAULT 0, trigger INTEGER NOT NULL DEFAULT 0,
+      trigtype INTEGER NOT NULL DEFAULT 1, trigdpth INTEGER NOT NULL DEFAULT 1,
+      trigmpri INTEGER NOT NULL DEFAULT 0, trigdata TEXT NOT NULL DEFAULT '',
+      initq TEXT NOT NULL DEFAULT '', process TEXT NOT NULL DEFAULT '',
+      get_enabled INTEGER NOT NULL DEFAULT 1, put_enabled INTEGER NOT NULL DEFAULT 1,
+      maxdepth INTEGER NOT NULL DEFAULT 5000, maxmsgl INTEGER NOT NULL DEFAULT 4194304,
+      depth INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE processes(name TEXT PRIMARY KEY, descr TEXT NOT NULL DEFAULT '',
+      applicid TEXT NOT NULL DEFAULT '', userdata TEXT NOT NULL DEFAULT '',
+      envrdata TEXT NOT NULL DEFAULT '', appltype INTEGER NOT NULL DEFAULT 6);
+    CREATE TABLE messages(seq INTEGER PRIMARY KEY AUTOINCREMENT, qid INTEGER NOT NULL,
+      state INTEGER NOT NULL, uow TEXT, msgid BLOB NOT NULL, correlid BLOB NOT NULL,
+      backout INTEGER NOT NULL DEFAULT 0, md BLOB NOT NULL, body BLOB NOT NULL);
+    CREATE INDEX messages_by_queue ON messages(qid, state, seq);
+    CREATE TABLE reservations(seq INTEGER PRIMARY KEY, uow TEXT NOT NULL);
+    INSERT INTO queues(id, name, bothresh, get_enabled, depth) VALUES(1, 'IN', 4, 0, 2);
+  )SQL";
+  ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "INSERT INTO messages(qid, state, uow, msgid, correlid, backout,"
+                               " md, body) VALUES(1, ?, ?, zeroblob(24), zeroblob(24), 0, ?, ?)",
+                               -1, &insert, nullptr),
+            SQLITE_OK);
+  const MQMD md = {MQMD_DEFAULT};
+  for (const auto& [state, body] : {std::pair<int, const char*>{1, "m0"}, {0, "m1"}, {0, "m2"}}) {
+    sqlite3_bind_int(insert, 1, state);
+    if (state == 1) {
+      sqlite3_bind_text(insert, 2, "gone", -1, SQLITE_STATIC);
+    } else {
+      sqlite3_bind_null(insert, 2);
+    }
+    sqlite3_bind_blob(insert, 3, &md, sizeof md, SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 4, body, 2, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  ASSERT_EQ(
+      sqlite3_exec(db, "INSERT INTO reservations VALUES(2, 'gone')", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+
+  qmlite::Admin admin(home_, "OLD");
+  const qmlite::QueueAttributes attrs = *admin.FindQueue("IN");
+  EXPECT_EQ(attrs.inhibit_get, MQQA_GET_INHIBITED);
+  EXPECT_EQ(attrs.inhibit_put, MQQA_PUT_ALLOWED);
+  EXPECT_EQ(attrs.bothresh, 4);
+  EXPECT_EQ(attrs.msgdlvsq, MQMDS_PRIORITY) << "a new attribute takes its default";
+  std::string seen;
+  for (const qmlite::StoredMessage& m : admin.Browse("IN")) {
+    seen += m.body + ":" + std::to_string(m.md.BackoutCount) + " ";
+  }
+  EXPECT_EQ(seen, "m0:1 m1:0 m2:0 ") << "the dead unit of work's get is backed out";
+  EXPECT_EQ(admin.CurrentDepth("IN"), 3);
+}
+
+}  // namespace
+}  // namespace qmlite_test
