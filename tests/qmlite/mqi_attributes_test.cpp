@@ -22,7 +22,17 @@ class AttributesTest : public QmliteTest {
     attrs.process = "APP.PROCESS";
     attrs.maxdepth = 100;
     attrs.maxmsgl = 2048;
+    attrs.msgdlvsq = MQMDS_FIFO;
+    attrs.defprty = 4;
+    attrs.shareability = MQQA_NOT_SHAREABLE;
+    attrs.defsopt = MQOO_INPUT_EXCLUSIVE;
+    attrs.defpsist = MQPER_PERSISTENT;
+    attrs.trigmpri = 2;
     admin.DefineQueue("APP.INPUT", attrs, false);
+    qmlite::QueueManagerAttributes qm = admin.QueueManagerDefinition();
+    qm.deadq = "APP.DLQ";
+    qm.trigint = 60000;
+    admin.AlterQueueManager(qm);
     qmlite::ProcessAttributes process;
     process.descr = "consumer";
     process.applicid = "/opt/app/bin/consumer --flag";
@@ -73,9 +83,23 @@ TEST_F(AttributesTest, QueueAttributesAreReported) {
     MQLONG selector;
     MQLONG value;
   } ints[] = {
-      {MQIA_BACKOUT_THRESHOLD, 3}, {MQIA_TRIGGER_CONTROL, MQTC_ON}, {MQIA_CURRENT_Q_DEPTH, 2},
-      {MQIA_MAX_Q_DEPTH, 100},     {MQIA_MAX_MSG_LENGTH, 2048},     {MQIA_TRIGGER_TYPE, MQTT_DEPTH},
-      {MQIA_TRIGGER_DEPTH, 5},     {MQIA_INHIBIT_GET, MQQA_GET_ALLOWED}, {MQIA_Q_TYPE, MQQT_LOCAL},
+      {MQIA_BACKOUT_THRESHOLD, 3},
+      {MQIA_TRIGGER_CONTROL, MQTC_ON},
+      {MQIA_CURRENT_Q_DEPTH, 2},
+      {MQIA_MAX_Q_DEPTH, 100},
+      {MQIA_MAX_MSG_LENGTH, 2048},
+      {MQIA_TRIGGER_TYPE, MQTT_DEPTH},
+      {MQIA_TRIGGER_DEPTH, 5},
+      {MQIA_INHIBIT_GET, MQQA_GET_ALLOWED},
+      {MQIA_Q_TYPE, MQQT_LOCAL},
+      {MQIA_MSG_DELIVERY_SEQUENCE, MQMDS_FIFO},
+      {MQIA_DEF_PRIORITY, 4},
+      {MQIA_SHAREABILITY, MQQA_NOT_SHAREABLE},
+      {MQIA_DEF_INPUT_OPEN_OPTION, MQOO_INPUT_EXCLUSIVE},
+      {MQIA_DEF_PERSISTENCE, MQPER_PERSISTENT},
+      {MQIA_TRIGGER_MSG_PRIORITY, 2},
+      {MQIA_OPEN_INPUT_COUNT, 0},
+      {MQIA_OPEN_OUTPUT_COUNT, 1},
   };
   for (const auto& c : ints) {
     SCOPED_TRACE(c.selector);
@@ -144,6 +168,10 @@ TEST_F(AttributesTest, ProcessAndQueueManagerAttributesAreReported) {
   MQHOBJ qm = OpenObject(MQOT_Q_MGR, "", MQOO_INQUIRE);
   EXPECT_EQ(InqChar(qm, MQCA_Q_MGR_NAME, 48), Pad("QM1", 48));
   EXPECT_EQ(InqInt(qm, MQIA_CODED_CHAR_SET_ID), 1208);
+  EXPECT_EQ(InqChar(qm, MQCA_DEAD_LETTER_Q_NAME, 48), Pad("APP.DLQ", 48));
+  EXPECT_EQ(InqInt(qm, MQIA_TRIGGER_INTERVAL), 60000);
+  EXPECT_EQ(InqInt(qm, MQIA_MAX_UNCOMMITTED_MSGS), 10000);
+  EXPECT_EQ(InqInt(qm, MQIA_MAX_PRIORITY), 9);
 }
 
 TEST_F(AttributesTest, SetNeedsSetOptionAndChangesTriggerControl) {
