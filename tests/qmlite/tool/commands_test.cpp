@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -99,9 +100,53 @@ TEST_F(QmliteTool, CreatesListsAndDeletesQueueManagers) {
   Ok({"delete", "QM1"});
   EXPECT_EQ(Ok({"list"}), "QM2 (default)\n");
   Fails({"delete", "QM1"}, 1, "QM1");
-  // An empty name means the default queue manager, as for MQCONN.
+  // An empty name means the default queue manager, as for MQCONN; with none, it is an
+  // error, even when only one queue manager exists.
   Ok({"mqsc", "", "DEFINE QLOCAL(Q)"});
   EXPECT_EQ(Ok({"depth", "QM2", "Q"}), "0\n");
+  Ok({"delete", "QM2"});
+  Ok({"create", "QM3"});
+  Fails({"mqsc", "", "DISPLAY QMGR"}, 1, "no default queue manager");
+}
+
+// `qmlite stop` ends a queue manager as endmqm -c does: a waiting `qmlite get` (whose get
+// says FAIL_IF_QUIESCING) ends at once with MQRC_Q_MGR_QUIESCING, new gets are refused
+// as for a queue manager that is not available, `list` shows it, and `start` undoes it.
+TEST_F(QmliteTool, StopEndsWaitingGetsAndStartMakesTheQueueManagerAvailable) {
+  Ok({"create", "QM", "--default"});
+  Ok({"mqsc", "QM", "DEFINE QLOCAL(Q)"});
+  ProcessResult waiting;
+  std::thread getter([&] { waiting = Run({"get", "QM", "Q", "--wait", "30"}); });
+  // The get is waiting once its connection's lock file exists.
+  const std::string locks = Home() + "/QM.locks";
+  for (int i = 0; i < 200 && std::filesystem::is_empty(locks); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::string said = Ok({"stop", "QM"});
+  getter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_NE(said.find("1 program(s) still connected"), std::string::npos) << said;
+  EXPECT_EQ(waiting.exit_status, 1) << waiting.Describe();
+  EXPECT_NE(waiting.err.find("MQRC_Q_MGR_QUIESCING"), std::string::npos) << waiting.err;
+  EXPECT_EQ(Ok({"list"}), "QM (default, stopped)\n");
+  Fails({"get", "QM", "Q"}, 1, "MQRC_Q_MGR_NOT_AVAILABLE");
+  EXPECT_EQ(Ok({"stop", "QM"}), "Queue manager QM ended.\n");
+  EXPECT_EQ(Ok({"start", "QM"}), "Queue manager QM started.\n");
+  EXPECT_EQ(Ok({"list"}), "QM (default)\n");
+  EXPECT_EQ(Ok({"get", "QM", "Q"}), "");
+}
+
+TEST_F(QmliteTool, BackupWritesACopyThatOpensAsAQueueManager) {
+  Ok({"create", "QM"});
+  Ok({"mqsc", "QM", "DEFINE QLOCAL(Q) DESCR('kept')"});
+  Ok({"put", "QM", "Q"}, "one\ntwo\n");
+  const std::string copy = File("QM.backup");
+  EXPECT_EQ(Ok({"backup", "QM", copy}), "Queue manager QM backed up to " + copy + ".\n");
+  Fails({"backup", "QM", copy}, 1, "exists already");
+  std::filesystem::copy_file(copy, Home() + "/COPY.qm");
+  EXPECT_EQ(Ok({"browse", "COPY", "Q"}), "one\ntwo\n");
+  EXPECT_EQ(Ok({"mqsc", "COPY", "DISPLAY QLOCAL(Q) DESCR"}), "QUEUE(Q) TYPE(QLOCAL) DESCR(kept)\n");
 }
 
 TEST_F(QmliteTool, GetsFromAQueueManagerWithAUserOnlyWithItsPassword) {
@@ -133,6 +178,10 @@ TEST_F(QmliteTool, RefusesBadCommandLinesWithUsage) {
       {"browse", "QM", "Q", "--bogus"},
       {"browse", "QM", "Q", "--json=yes"},
       {"depth", "QM", "Q", "extra"},
+      {"put", "QM", "Q", "--priority", "10"},
+      {"put", "QM", "Q", "--expiry", "0"},
+      {"stop"},
+      {"backup", "QM"},
       {"trigger", "QM"},
       {"mqsc"},
       {"--nohome", "list"},
@@ -164,6 +213,17 @@ TEST_F(QmliteTool, MqscDefinesDisplaysAltersAndDeletes) {
   Ok({"mqsc", "QM", "ALTER QLOCAL(APP.IN) NOTRIGGER GET(DISABLED)"});
   EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN) TRIGGER GET BOQNAME"}),
             "QUEUE(APP.IN) TYPE(QLOCAL) BOQNAME(APP.BO) GET(DISABLED) NOTRIGGER\n");
+
+  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QSTATUS(APP.IN)"}),
+            "QUEUE(APP.IN) TYPE(QUEUE) CURDEPTH(2) IPPROCS(0) OPPROCS(0) UNCOM(NO)\n");
+  EXPECT_EQ(Ok({"mqsc", "QM", "DIS QS(APP.*) TYPE(QUEUE) CURDEPTH"}),
+            "QUEUE(APP.IN) TYPE(QUEUE) CURDEPTH(2)\n");
+  Fails({"mqsc", "QM", "DISPLAY QSTATUS(APP.IN) TYPE(HANDLE)"}, 1, "TYPE(QUEUE)");
+  EXPECT_EQ(Ok({"mqsc", "QM", "ALTER QMGR DEADQ(APP.DLQ) TRIGINT(60000) DESCR('main')"}),
+            "QMGR(QM) changed.\n");
+  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QMGR DEADQ TRIGINT DESCR CCSID"}),
+            "QMNAME(QM) CCSID(1208) DEADQ(APP.DLQ) DESCR(main) TRIGINT(60000)\n");
+  Fails({"mqsc", "QM", "ALTER QMGR MAXUMSGS(5)"}, 1, "cannot be changed");
 
   Fails({"mqsc", "QM", "DEFINE QLOCAL(APP.IN)"}, 1, "already exists");
   Fails({"mqsc", "QM", "ALTER QLOCAL(APP.IN) BOTHRESH(x)"}, 1, "BOTHRESH");
@@ -283,6 +343,32 @@ TEST_F(QmliteTool, PutsBrowsesCountsAndGets) {
                                         std::string("a\0b\nc\xff\n", 7));
   EXPECT_EQ(Ok({"depth", "QM", "Q"}), "0\n");
   Fails({"get", "QM", "NOSUCH"}, 1, "MQRC_UNKNOWN_OBJECT_NAME");
+}
+
+// --priority and --expiry as MQPUT takes them; browse --json shows both, the expiry as
+// what is left of it, and leaves out a message whose expiry has run out.
+TEST_F(QmliteTool, PutSetsPriorityAndExpiry) {
+  Ok({"create", "QM"});
+  Ok({"mqsc", "QM", "DEFINE QLOCAL(Q) DEFPRTY(4)"});
+  Ok({"put", "QM", "Q"}, "default\n");
+  Ok({"put", "QM", "Q", "--priority", "7", "--expiry", "6000"}, "urgent\n");
+  Ok({"put", "QM", "Q", "--expiry", "1"}, "brief\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<std::pair<int, int>> seen;  // priority, expiry
+  std::string bodies;
+  for (const std::string& line : Lines(Ok({"browse", "QM", "Q", "--json"}))) {
+    rapidjson::Document doc;
+    doc.Parse(line.c_str(), line.size());
+    ASSERT_TRUE(doc.IsObject() && doc.HasMember("priority") && doc.HasMember("expiry")) << line;
+    seen.emplace_back(doc["priority"].GetInt(), doc["expiry"].GetInt());
+  }
+  ASSERT_EQ(seen.size(), 2u) << "the expired message is left out";
+  EXPECT_EQ(seen[0].first, 7) << "the higher priority comes first";
+  EXPECT_GT(seen[0].second, 5900);
+  EXPECT_LE(seen[0].second, 6000);
+  EXPECT_EQ(seen[1], std::make_pair(4, -1)) << "DEFPRTY, unlimited";
+  EXPECT_EQ(Ok({"depth", "QM", "Q"}), "2\n");
+  EXPECT_EQ(Ok({"get", "QM", "Q"}), "urgent\ndefault\n");
 }
 
 TEST_F(QmliteTool, GetTakesMessagesLargerThanItsFirstBufferAndWaits) {
