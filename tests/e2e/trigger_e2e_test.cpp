@@ -73,9 +73,10 @@ TEST(TriggerE2E, OptionsComeFromUserDataAndTriggerData) {
   }
 }
 
-// A triggered run that fails still reports through the exit status the monitor sees, and
-// its invalid message switches triggering off so that the monitor does not start it again.
-TEST(TriggerE2E, AnInvalidMessageWithoutBackoutQueueStopsTheTriggering) {
+// A triggered run that fails still reports through its exit status, and with no backout
+// queue its invalid message switches the queue's trigger control off (NOTRIGGER), the
+// message staying on the queue.
+TEST(TriggerE2E, AnInvalidMessageWithoutBackoutQueueSwitchesTriggeringOff) {
   QmliteHome home;
   home.CreateQueueManager("QM1");
   HttpListener listener;
