@@ -35,26 +35,29 @@ ObjectHandle& Connection::Object(MQHOBJ hobj) {
   return it->second;
 }
 
-void Connection::Refresh() {
-  const std::int64_t version = qm->db().DataVersion();
-  if (version == data_version) return;
-  data_version = version;
-  queues.clear();
-  qmgr = LoadQueueManager(qm->db());
+bool Connection::Current(const ObjectHandle& obj) {
+  return obj.verified && qm->db().DataVersion() == obj.verified_at;
 }
 
-const QueueRow& Connection::Queue(std::int64_t qid) {
-  auto it = queues.find(qid);
-  if (it == queues.end()) {
-    std::optional<QueueRow> row = LoadQueue(qm->db(), qid);
-    if (!row) throw MqiFailure{MQRC_Q_DELETED};
-    it = queues.emplace(qid, std::move(*row)).first;
+void Connection::Refresh(ObjectHandle& obj) {
+  Database& db = qm->db();
+  ReadTransaction read(db);
+  const std::optional<bool> inhibited = GetInhibited(db, obj.qid);
+  if (!inhibited) throw MqiFailure{MQRC_Q_DELETED};
+  const std::uint32_t version = db.DataVersion();
+  if (!qmgr_read || qmgr_at != version) {
+    qmgr = LoadQueueManager(db);
+    qmgr_read = true;
+    qmgr_at = version;
   }
-  return it->second;
+  // An inhibited queue is not taken note of: every get tries again.
+  obj.verified = !*inhibited;
+  obj.verified_at = version;
+  if (*inhibited) throw MqiFailure{MQRC_GET_INHIBITED};
 }
 
-ScanStamp Connection::Stamp() const {
-  return {data_version, qm->shared().release_epoch(), local_generation};
+ScanStamp Connection::Stamp(const ObjectHandle& obj) const {
+  return {obj.verified_at, qm->shared().release_epoch()};
 }
 
 void Connection::CheckQuiescing(bool fail_if_quiescing) const {
@@ -68,7 +71,7 @@ int Connection::SweepIfDue(bool now) {
   return qm->SweepDeadConnections(uow.slot);
 }
 
-bool Connection::SweptSkippedDead() {
+bool Connection::SkippedClaimsOfTheDead() {
   std::vector<int>& skipped = qm->skipped_slots();
   if (skipped.empty()) return false;
   const auto now = std::chrono::steady_clock::now();
@@ -84,7 +87,7 @@ bool Connection::SweptSkippedDead() {
   // The pid says gone; the lock the sweep takes over decides (pids of another pid
   // namespace mean nothing here). A slot it finds alive is not suspected again for a while.
   for (int slot : suspects) alive_until[slot] = now + kSweepInterval;
-  return SweepIfDue(true) > 0;
+  return true;
 }
 
 MQLONG InjectedReason(const char* name) { return InjectedFailure(name); }

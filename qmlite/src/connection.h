@@ -23,18 +23,15 @@
 
 namespace qmlite {
 
-// What a position in a queue was found under: while none of these moves, no message
-// ahead of the position can have become available, so the next get may resume there.
-// Another connection's commit moves the store's data version; claims given up move the
-// release epoch; this connection's own commits and back outs that make messages
-// available move its local generation.
+// What a position in a queue was found under: while neither moves, no message ahead of
+// the position can have become available, so the next get may resume there. Every
+// commit (puts made visible, gets backed out) moves the store's data version; claims
+// given up move the release epoch.
 struct ScanStamp {
-  std::int64_t data_version = -1;
+  std::uint32_t data_version = 0;
   std::uint64_t release_epoch = 0;
-  std::uint64_t local_generation = 0;
   bool operator==(const ScanStamp& o) const {
-    return data_version == o.data_version && release_epoch == o.release_epoch &&
-           local_generation == o.local_generation;
+    return data_version == o.data_version && release_epoch == o.release_epoch;
   }
 };
 
@@ -48,6 +45,9 @@ struct ObjectHandle {
   Position browse_cursor;             // the message last browsed
   std::optional<Position> resume;     // where the next plain get may start
   ScanStamp resume_stamp;
+  // The data version at which its queue was last seen not to inhibit gets.
+  bool verified = false;
+  std::uint32_t verified_at = 0;
 };
 
 struct Connection {
@@ -62,32 +62,32 @@ struct Connection {
   bool backout_pending = false;
   std::map<MQHOBJ, ObjectHandle> objects;
   MQHOBJ next_hobj = 1;
-  // What this connection knows of its queue manager, refreshed by Refresh().
-  std::int64_t data_version = -1;
-  std::uint64_t local_generation = 0;
-  std::map<std::int64_t, QueueRow> queues;
+  // The queue manager's attributes, as of data version `qmgr_at`.
+  bool qmgr_read = false;
+  std::uint32_t qmgr_at = 0;
   QueueManagerAttributes qmgr;
   std::chrono::steady_clock::time_point next_sweep;
 
   const std::string& id() const { return lock->id(); }
   const std::string& qmname() const { return qm->name(); }
   ObjectHandle& Object(MQHOBJ hobj);  // throws MqiFailure{MQRC_HOBJ_ERROR}
-  // Takes note of what other connections committed since the last call, so that every
-  // attribute change takes effect at this connection's next call.
-  void Refresh();
-  // Queue `qid` as of the last Refresh(); throws MqiFailure{MQRC_Q_DELETED}.
-  const QueueRow& Queue(std::int64_t qid);
-  ScanStamp Stamp() const;
+  // During a read of the store: whether nothing was committed since `obj`'s queue was
+  // last seen to allow gets.
+  bool Current(const ObjectHandle& obj);
+  // Reads `obj`'s queue (and, when changed, the queue manager's attributes) anew, taking
+  // note of the data version; throws MqiFailure for a queue that is gone or inhibits gets.
+  void Refresh(ObjectHandle& obj);
+  // The stamp of a position found by `obj`'s last read.
+  ScanStamp Stamp(const ObjectHandle& obj) const;
   // Every FAIL_IF_QUIESCING call ends with MQRC_Q_MGR_QUIESCING while the queue manager
   // is being stopped.
   void CheckQuiescing(bool fail_if_quiescing) const;
   // Backs out what dead connections left, at most once a second (or when `now`).
   int SweepIfDue(bool now);
   // Whether the claims that reads of the store left out since the last call include some
-  // of a connection whose process is gone (its pid no longer exists); if so, sweeps, so
-  // that its messages are back before a get takes anything behind them. True when the
-  // sweep backed something out.
-  bool SweptSkippedDead();
+  // of a connection whose process is gone (its pid no longer exists): a sweep must then
+  // put its messages back before a get takes anything behind them.
+  bool SkippedClaimsOfTheDead();
   // Slots whose pid looked gone but whose lock was held, by slot: not suspected again
   // until then.
   std::map<int, std::chrono::steady_clock::time_point> alive_until;

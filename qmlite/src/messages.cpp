@@ -115,6 +115,26 @@ bool DeleteMessage(Database& db, std::int64_t seq) {
   return db.Changes() > 0;
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> DeleteMessages(
+    Database& db, const std::vector<std::int64_t>& seqs) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> counts;
+  if (seqs.empty()) return counts;
+  // The numbers go in as one JSON array, so that a commit of a batch is one statement.
+  std::string list = "[";
+  for (std::int64_t seq : seqs) list += (list.size() > 1 ? "," : "") + std::to_string(seq);
+  list += "]";
+  {
+    Statement count(db,
+                    "SELECT qid, count(*) FROM messages WHERE seq IN (SELECT value FROM"
+                    " json_each(?)) GROUP BY qid");
+    count.Bind(1, list);
+    while (count.Step()) counts.emplace_back(count.Int(0), count.Int(1));
+  }
+  Statement remove(db, "DELETE FROM messages WHERE seq IN (SELECT value FROM json_each(?))");
+  remove.Bind(1, list).Run();
+  return counts;
+}
+
 void RaiseBackoutCount(Database& db, std::int64_t seq, std::int32_t was) {
   Statement st(db, "UPDATE messages SET backout=backout+1 WHERE seq=? AND state=0 AND backout=?");
   st.Bind(1, seq).Bind(2, was).Run();

@@ -80,6 +80,10 @@ void ReadBody(Database& db, std::int64_t seq, void* out, std::int64_t count);
 
 // Deletes message `seq` (call inside a WriteTransaction); true when it was there.
 bool DeleteMessage(Database& db, std::int64_t seq);
+// Deletes the messages of `seqs` in one statement (call inside a WriteTransaction) and
+// returns how many of each queue were there, as (qid, count).
+std::vector<std::pair<std::int64_t, std::int64_t>> DeleteMessages(
+    Database& db, const std::vector<std::int64_t>& seqs);
 
 // Raises the backout count of message `seq` from `was` (its count when got), as backing
 // out its get does; a count that is no longer `was` has been raised already.

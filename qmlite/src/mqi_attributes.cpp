@@ -221,8 +221,6 @@ MQLONG Set(MQHCONN hconn, MQHOBJ hobj, MQLONG count, const MQLONG* selectors, MQ
       attrs.*a->number = v;
     }
   });
-  // This connection's own change leaves its data version as it was.
-  conn->queues.erase(obj.qid);
   return MQRC_NONE;
 }
 

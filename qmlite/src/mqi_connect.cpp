@@ -114,7 +114,6 @@ MQLONG Connect(PMQCHAR qmgr_name, const MQCNO* cno, PMQHCONN hconn) {
   }
   try {
     conn->SweepIfDue(true);
-    conn->Refresh();
   } catch (...) {
     state.FreeSlot({conn->uow.slot, conn->uow.id});
     throw;

@@ -163,35 +163,45 @@ struct GetOutcome {
   MQLONG reason = MQRC_NONE;
 };
 
+// One attempt at a get. It reads the store once, resuming where the handle's last get
+// found its message on the assumption that nothing was committed since this
+// connection's last read; the read itself tells whether that holds (the store's data
+// version), and if not, the queue's attributes are read again and the scan starts over
+// from the head. The read ends before anything is written.
 GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
                   const GetBuffers& out) {
   Database& db = conn.qm->db();
   SharedState& shared = conn.qm->shared();
-  const QueueRow& queue = conn.Queue(obj.qid);
-  if (queue.attrs.inhibit_get == MQQA_GET_INHIBITED) throw MqiFailure{MQRC_GET_INHIBITED};
   const bool plain = !req.browse() && !req.selective();
-  const ScanStamp stamp = conn.Stamp();
-  Selection selection;
-  selection.qid = obj.qid;
-  selection.msg_id = req.msg_id;
-  selection.correl_id = req.correl_id;
-  if (req.browse_next) selection.after = obj.browse_cursor;
-  if (plain && obj.resume && obj.resume_stamp == stamp) selection.after = *obj.resume;
   const MQLONG target_ccsid = out.md->CodedCharSetId;
-
-  const Position start = selection.after;
+  std::optional<Position> restart;  // where a scan that had to stop begins again
   for (;;) {
+    const ScanStamp stamp = conn.Stamp(obj);
+    Selection selection;
+    selection.qid = obj.qid;
+    selection.msg_id = req.msg_id;
+    selection.correl_id = req.correl_id;
+    if (req.browse_next) selection.after = obj.browse_cursor;
+    if (plain && obj.resume && obj.resume_stamp == stamp) selection.after = *obj.resume;
+    if (restart) selection.after = *restart;
+    restart.reset();
+
     const std::uint64_t epoch = shared.release_epoch();
     conn.qm->skipped_slots().clear();
     MessageScan scan(db, selection, kInlineBody);
-    std::optional<Candidate> c;
-    bool again = false;
-    while (!again && (c = scan.Next())) {
-      if (conn.SweptSkippedDead()) {
-        // A dead connection's messages were ahead of this one: they come first now.
+    std::optional<Candidate> c = scan.Next();
+    if (!conn.Current(obj)) {
+      // Committed since this handle last looked: read the queue anew and start over.
+      scan.End();
+      conn.Refresh(obj);
+      continue;
+    }
+    for (; c; c = scan.Next()) {
+      if (conn.SkippedClaimsOfTheDead()) {
+        // A dead connection's messages may be ahead of this one: back them out first.
         scan.End();
-        selection.after = start;
-        again = true;
+        conn.SweepIfDue(true);
+        restart = Position{};
         break;
       }
       const std::optional<MQLONG> remaining =
@@ -200,15 +210,13 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
         // Discarded where a get would have returned it, and never returned.
         scan.End();
         conn.qm->DiscardExpired(conn.uow.slot, obj.qid, *c);
-        selection.after = c->position;
-        again = true;
+        restart = c->position;
         break;
       }
       c->md.Expiry = *remaining;
       const GetPlan plan(req, *c, target_ccsid, conn.qmgr.ccsid, out.buffer_length);
       if (req.browse() || !plan.takes()) {
         const MQLONG reason = plan.Deliver(BodyOf(db, *c, plan.BodyNeeded()), out);
-        scan.End();
         if (req.browse() && plan.takes()) {
           obj.browse_cursor = c->position;
           obj.saved_context.reset();
@@ -238,8 +246,7 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
         std::optional<Candidate> now = ReadCandidate(db, c->seq, kInlineBody);
         if (!now) {
           shared.EndLastClaim(conn.uow.slot);
-          selection.after = c->position;
-          again = true;
+          restart = c->position;
           break;
         }
         now->md.Expiry = c->md.Expiry;
@@ -274,9 +281,11 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
       }
       return {true, reason};
     }
-    if (again) continue;
-    if (conn.SweptSkippedDead()) {
-      selection.after = start;
+    if (restart) continue;
+    if (conn.SkippedClaimsOfTheDead()) {
+      scan.End();
+      conn.SweepIfDue(true);
+      restart = Position{};
       continue;
     }
     if (plain) {
@@ -348,24 +357,12 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(wait ? std::max<MQLONG>(gmo->WaitInterval, 0) : 0);
   const bool unlimited = wait && gmo->WaitInterval == MQWI_UNLIMITED;
-  // While the stamp stays what it was when a scan found nothing, nothing can have
-  // become available, and waiting needs no new scan.
-  bool found_nothing = false;
-  ScanStamp nothing_under;
   for (;;) {
-    conn->Refresh();
     conn->CheckQuiescing(fail_if_quiescing);
-    if (!found_nothing || !(nothing_under == conn->Stamp())) {
-      GetOutcome outcome = TryGet(*conn, obj, req, out);
-      if (outcome.found) return outcome.reason;
-      found_nothing = true;
-      nothing_under = conn->Stamp();
-    }
+    GetOutcome outcome = TryGet(*conn, obj, req, out);
+    if (outcome.found) return outcome.reason;
     // Finding nothing may mean a dead connection holds the messages: back its work out.
-    if (conn->SweepIfDue(false) > 0) {
-      found_nothing = false;
-      continue;
-    }
+    if (conn->SweepIfDue(false) > 0) continue;
     const auto now = Clock::now();
     if (!wait || (!unlimited && now >= deadline)) throw MqiFailure{MQRC_NO_MSG_AVAILABLE};
     Clock::duration pause = kPollInterval;
@@ -403,13 +400,14 @@ MQLONG Put(Connection& conn, const PutTarget& target, MQMD* md, MQPMO* pmo, MQLO
   conn.CheckQuiescing(options & MQPMO_FAIL_IF_QUIESCING);
   const bool syncpoint = options & MQPMO_SYNCPOINT;
   if (syncpoint && conn.backout_pending) throw MqiFailure{MQRC_BACKED_OUT};
-  conn.Refresh();
   // Version-2 fields of a version-1 descriptor keep their defaults.
   MQMD stored = {MQMD_DEFAULT};
   std::memcpy(&stored, md, md->Version >= MQMD_VERSION_2 ? sizeof(MQMD) : MQMD_LENGTH_1);
   stored.Version = MQMD_VERSION_2;
   stored.BackoutCount = 0;
-  if (stored.CodedCharSetId == MQCCSI_Q_MGR) stored.CodedCharSetId = conn.qmgr.ccsid;
+  if (stored.CodedCharSetId == MQCCSI_Q_MGR) {
+    stored.CodedCharSetId = LoadQueueManager(conn.qm->db()).ccsid;
+  }
   if ((options & MQPMO_NEW_MSG_ID) || AllZero(stored.MsgId, sizeof stored.MsgId)) {
     GenerateMsgId(stored.MsgId);
   }
@@ -447,8 +445,6 @@ MQLONG Put(Connection& conn, const PutTarget& target, MQMD* md, MQPMO* pmo, MQLO
   request.body = buffer;
   request.length = static_cast<std::size_t>(length);
   const MQLONG reason = conn.qm->Put(request, syncpoint ? &conn.uow : nullptr);
-  // A committed put may land ahead of where this connection's gets resume.
-  if (!syncpoint) ++conn.local_generation;
 
   // The caller's descriptor gets what the queue manager filled in.
   std::memcpy(md->MsgId, stored.MsgId, sizeof md->MsgId);
@@ -476,8 +472,6 @@ void BackOutOrMark(Connection& conn) {
     throw;
   }
   conn.backout_pending = false;
-  // The messages it got are back, ahead of where gets resume.
-  ++conn.local_generation;
 }
 
 }  // namespace
@@ -487,7 +481,6 @@ MQLONG CommitOrBackOut(Connection& conn) {
     BackOutOrMark(conn);
     return MQRC_BACKED_OUT;
   }
-  const bool had_puts = conn.uow.puts > 0;
   try {
     conn.qm->Commit(conn.uow);
   } catch (const StoreError& error) {
@@ -496,7 +489,6 @@ MQLONG CommitOrBackOut(Connection& conn) {
     BackOutOrMark(conn);
     return MQRC_BACKED_OUT;
   }
-  if (had_puts) ++conn.local_generation;
   return MQRC_NONE;
 }
 

@@ -117,6 +117,13 @@ std::optional<QueueRow> LoadQueue(Database& db, std::int64_t id) {
   return ReadQueue(st);
 }
 
+std::optional<bool> GetInhibited(Database& db, std::int64_t qid) {
+  Statement st(db, "SELECT inhibit_get FROM queues WHERE id=?");
+  st.Bind(1, qid);
+  if (!st.Step()) return std::nullopt;
+  return st.Int(0) == MQQA_GET_INHIBITED;
+}
+
 std::vector<std::string> QueueNames(Database& db) {
   std::vector<std::string> names;
   Statement st(db, "SELECT name FROM queues ORDER BY name");

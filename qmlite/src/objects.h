@@ -20,6 +20,8 @@ struct QueueRow {
 };
 
 std::optional<QueueRow> LoadQueue(Database& db, const std::string& name);
+// Only whether queue `qid` exists and inhibits gets: a get's cheap first read.
+std::optional<bool> GetInhibited(Database& db, std::int64_t qid);
 std::optional<QueueRow> LoadQueue(Database& db, std::int64_t id);
 std::vector<std::string> QueueNames(Database& db);  // sorted
 void InsertQueue(Database& db, const std::string& name, const QueueAttributes& attrs);

@@ -265,10 +265,10 @@ void Database::SetDurable(bool durable) {
   durable_ = durable;
 }
 
-std::int64_t Database::DataVersion() {
-  Statement st(*this, "PRAGMA data_version");
-  st.Step();
-  return st.Int(0);
+std::uint32_t Database::DataVersion() {
+  unsigned int version = 0;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+  return version;
 }
 
 std::optional<std::string> Database::Meta(const std::string& key) {
@@ -283,15 +283,35 @@ void Database::SetMeta(const std::string& key, const std::string& value) {
   st.Bind(1, key).Bind(2, value).Run();
 }
 
-WriteTransaction::WriteTransaction(Database& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
+// Transactions begin and end by prepared statements: they run on every call, and
+// sqlite3_exec would parse them each time.
+WriteTransaction::WriteTransaction(Database& db) : db_(db) {
+  Statement(db_, "BEGIN IMMEDIATE").Run();
+}
 
 WriteTransaction::~WriteTransaction() {
-  if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (done_) return;
+  // A statement that fails may have ended the transaction already; then there is
+  // nothing to roll back.
+  if (!sqlite3_get_autocommit(db_.handle())) {
+    sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 void WriteTransaction::Commit() {
-  db_.Exec("COMMIT");
+  Statement(db_, "COMMIT").Run();
   done_ = true;
+}
+
+ReadTransaction::ReadTransaction(Database& db) : db_(db) { Statement(db_, "BEGIN").Run(); }
+
+void ReadTransaction::End() {
+  if (!open_) return;
+  open_ = false;
+  // Ends a transaction that only read: nothing to lose, and nothing to report.
+  sqlite3_stmt* commit = db_.Prepare("COMMIT");
+  sqlite3_step(commit);
+  sqlite3_reset(commit);
 }
 
 Statement::Statement(Database& db, const char* sql) : db_(db), stmt_(db.Prepare(sql)) {}

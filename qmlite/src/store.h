@@ -33,9 +33,10 @@ class Database {
   // Whether commits wait for the disk: on for anything that must survive a crash.
   void SetDurable(bool durable);
   std::int64_t Changes() { return sqlite3_changes64(db_); }
-  // Changes whenever another connection (of any process) has committed since the last
-  // call; this connection's own commits leave it as it was.
-  std::int64_t DataVersion();
+  // SQLite's count of changes to the file, as of the read transaction this connection
+  // has open: it moves with every commit, of this connection or any other in any
+  // process, that the transaction sees. Only meaningful inside a read transaction.
+  std::uint32_t DataVersion();
 
   std::optional<std::string> Meta(const std::string& key);
   void SetMeta(const std::string& key, const std::string& value);
@@ -45,6 +46,7 @@ class Database {
 
  private:
   friend class Statement;
+  friend class ReadTransaction;
   // Prepared statements by SQL text, reused so a get or put does not re-parse its SQL.
   sqlite3_stmt* Prepare(const char* sql);
   void CreateSchema();
@@ -68,6 +70,22 @@ class WriteTransaction {
  private:
   Database& db_;
   bool done_ = false;
+};
+
+// A read transaction (BEGIN, then the first read), so that the reads of one call share a
+// single snapshot and a single taking of SQLite's locks; ended by End() or the owner's
+// end. A write needs it ended first.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Database& db);
+  ~ReadTransaction() { End(); }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+  void End();
+
+ private:
+  Database& db_;
+  bool open_ = true;
 };
 
 class Statement {

@@ -1,7 +1,6 @@
 // Commit, back out, and the sweep of dead connections' units of work.
 #include "units_of_work.h"
 
-#include <map>
 #include <set>
 
 #include "liveness.h"
@@ -23,11 +22,11 @@ void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
   db.SetDurable(uow.persistent);
   {
     WriteTransaction tx(db);
-    std::map<std::int64_t, std::int64_t> deleted;  // per queue
+    std::vector<std::int64_t> got;
     for (const ClaimInfo& c : claims) {
-      if (c.kind == ClaimKind::kGot && DeleteMessage(db, c.seq)) ++deleted[c.qid];
+      if (c.kind == ClaimKind::kGot) got.push_back(c.seq);
     }
-    for (const auto& [qid, count] : deleted) AdjustDepth(db, qid, -count);
+    for (const auto& [qid, count] : DeleteMessages(db, got)) AdjustDepth(db, qid, -count);
     if (uow.puts > 0) PublishPuts(db, uow.id);
     // From here until the commit is done, the gets count as gone for CURDEPTH (its readers
     // hold the write lock, so they see either before or after) yet stay hidden from gets.
