@@ -1,10 +1,16 @@
 // Benchmark of the whole road: N messages of about 600 bytes on a qmlite queue, drained by
-// `vantrel -b -w 0` into a local nginx that answers 200, against a bare libcurl loop (one
-// reused handle) posting the same bulk bodies to the same nginx. Over HTTP and HTTPS;
-// certificates are always verified (the benchmark's own CA, never verification off).
+// `vantrel -b -w 0` into a local nginx that answers 200, against two bare loops over one
+// reused libcurl handle: one posting the same bulk bodies from memory, one getting them
+// from the same kind of qmlite queue with the program's get options (committing every 50)
+// and posting each. Over HTTP and HTTPS; certificates are always verified (the
+// benchmark's own CA, never verification off).
 //
-// Usage: pipeline_bench [--messages N] [--bare-only] [--http-only | --https-only] [--keep]
+// Usage: pipeline_bench [--messages N] [--runs N] [--bare-only] [--http-only | --https-only]
+//                       [--keep]
+// With --runs N every loop runs N times in turn, and the medians close the output.
 #include <arpa/inet.h>
+#include <cmqc.h>
+#include <cmqstrc.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -34,6 +41,7 @@ namespace {
 
 struct Options {
   long messages = 20000;
+  int runs = 1;
   bool bare_only = false;
   bool http = true;
   bool https = true;
@@ -227,6 +235,12 @@ std::vector<std::string> MakeMessages(long n) {
   return out;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 std::string BulkBody(const std::string& message) {
   std::size_t start = message.find("\": \"") + 4;  // the value of orvexUniqueId
   std::string id = message.substr(start, message.find('"', start) - start);
@@ -240,40 +254,124 @@ struct BareResult {
   long connects;
 };
 
-// Posts every body with one handle set up once.
-BareResult BareLoop(const std::vector<std::string>& bodies, const std::string& url,
-                    const std::string& ca_file) {
-  CURL* easy = curl_easy_init();
-  if (easy == nullptr) Die("curl_easy_init failed");
-  curl_slist* headers = curl_slist_append(nullptr, "Content-type: application/x-ndjson");
-  char error[CURL_ERROR_SIZE] = "";
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_POST, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  if (!ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.c_str());
-  long connects = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (const std::string& body : bodies) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-    CURLcode rc = curl_easy_perform(easy);
+// Posts bulk bodies over one libcurl handle set up once, as vantrel does.
+class Poster {
+ public:
+  Poster(const std::string& url, const std::string& ca_file) : url_(url) {
+    easy_ = curl_easy_init();
+    if (easy_ == nullptr) Die("curl_easy_init failed");
+    headers_ = curl_slist_append(nullptr, "Content-type: application/x-ndjson");
+    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Discard);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    if (!ca_file.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, ca_file.c_str());
+  }
+  ~Poster() {
+    curl_slist_free_all(headers_);
+    curl_easy_cleanup(easy_);
+  }
+  Poster(const Poster&) = delete;
+  Poster& operator=(const Poster&) = delete;
+
+  void Post(const std::string& body, const char* loop) {
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body.data());
+    CURLcode rc = curl_easy_perform(easy_);
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     long new_connections = 0;  // of this transfer
-    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &new_connections);
-    connects += new_connections;
+    curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &new_connections);
+    connects_ += new_connections;
     if (rc != CURLE_OK || status != 200) {
-      Die("bare loop: post to " + url +
-          " failed: " + (rc != CURLE_OK ? error : "status " + std::to_string(status)));
+      Die(std::string(loop) + ": post to " + url_ +
+          " failed: " + (rc != CURLE_OK ? error_ : "status " + std::to_string(status)));
     }
   }
+  long connects() const { return connects_; }
+
+ private:
+  std::string url_;
+  CURL* easy_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  char error_[CURL_ERROR_SIZE] = "";
+  long connects_ = 0;
+};
+
+// Posts every body from memory.
+BareResult BareLoop(const std::vector<std::string>& bodies, const std::string& url,
+                    const std::string& ca_file) {
+  auto start = std::chrono::steady_clock::now();
+  Poster poster(url, ca_file);
+  for (const std::string& body : bodies) poster.Post(body, "bare loop");
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
-  return {static_cast<double>(bodies.size()) / seconds, connects};
+  return {static_cast<double>(bodies.size()) / seconds, poster.connects()};
+}
+
+void MustMq(const char* call, MQLONG cc, MQLONG rc) {
+  if (cc == MQCC_FAILED) Die(std::string("bare MQI loop: ") + call + " failed: " + MQRC_STR(rc));
+}
+
+// Gets every message of queue IN of queue manager QM (in $QMLITE_HOME) as vantrel does:
+// open options, MQGMO_WAIT | MQGMO_CONVERT | MQGMO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING with
+// a wait of 0 and no wait while a batch is open, a commit every 50 and when the queue runs
+// dry; and posts each message's bulk body. Counts the messages it got.
+BareResult MqiLoop(const std::string& url, const std::string& ca_file, long* got) {
+  auto start = std::chrono::steady_clock::now();
+  char qm[MQ_Q_MGR_NAME_LENGTH] = "QM";
+  MQHCONN hconn = MQHC_UNUSABLE_HCONN;
+  MQLONG cc = MQCC_OK, rc = MQRC_NONE;
+  MQCONN(qm, &hconn, &cc, &rc);
+  MustMq("MQCONN", cc, rc);
+  MQOD od = {MQOD_DEFAULT};
+  std::strcpy(od.ObjectName, "IN");
+  MQHOBJ queue = MQHO_UNUSABLE_HOBJ;
+  MQOPEN(hconn, &od,
+         MQOO_INQUIRE | MQOO_SET | MQOO_INPUT_AS_Q_DEF | MQOO_SAVE_ALL_CONTEXT |
+             MQOO_FAIL_IF_QUIESCING,
+         &queue, &cc, &rc);
+  MustMq("MQOPEN", cc, rc);
+  Poster poster(url, ca_file);
+  MQMD md = {MQMD_DEFAULT};
+  MQGMO gmo = {MQGMO_DEFAULT};
+  gmo.Options = MQGMO_WAIT | MQGMO_CONVERT | MQGMO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING;
+  gmo.WaitInterval = 0;
+  std::string buffer(64 * 1024, '\0');
+  long uncommitted = 0;
+  *got = 0;
+  for (;;) {
+    if (uncommitted > 0) {
+      gmo.Options &= ~MQGMO_WAIT;
+    } else {
+      gmo.Options |= MQGMO_WAIT;
+    }
+    MQLONG length = 0;
+    MQGET(hconn, queue, &md, &gmo, static_cast<MQLONG>(buffer.size()), buffer.data(), &length, &cc,
+          &rc);
+    if (rc == MQRC_NO_MSG_AVAILABLE) {
+      if (uncommitted == 0) break;
+      MQCMIT(hconn, &cc, &rc);
+      MustMq("MQCMIT", cc, rc);
+      uncommitted = 0;
+      continue;
+    }
+    MustMq("MQGET", cc, rc);
+    poster.Post(BulkBody(buffer.substr(0, static_cast<std::size_t>(length))), "bare MQI loop");
+    ++*got;
+    if (++uncommitted == 50) {
+      MQCMIT(hconn, &cc, &rc);
+      MustMq("MQCMIT", cc, rc);
+      uncommitted = 0;
+    }
+    std::memcpy(md.MsgId, MQMI_NONE, sizeof md.MsgId);
+    std::memcpy(md.CorrelId, MQCI_NONE, sizeof md.CorrelId);
+  }
+  MQCLOSE(hconn, &queue, MQCO_NONE, &cc, &rc);
+  MQDISC(&hconn, &cc, &rc);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {static_cast<double>(*got) / seconds, poster.connects()};
 }
 
 struct Phase {
@@ -291,6 +389,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--messages" && i + 1 < argc) {
       opt.messages = std::atol(argv[++i]);
+    } else if (a == "--runs" && i + 1 < argc) {
+      opt.runs = std::atoi(argv[++i]);
     } else if (a == "--bare-only") {
       opt.bare_only = true;
     } else if (a == "--http-only") {
@@ -301,12 +401,13 @@ int main(int argc, char** argv) {
       opt.keep = true;
     } else {
       std::fprintf(stderr,
-                   "usage: pipeline_bench [--messages N] [--bare-only] [--http-only | "
-                   "--https-only] [--keep]\n");
+                   "usage: pipeline_bench [--messages N] [--runs N] [--bare-only] "
+                   "[--http-only | --https-only] [--keep]\n");
       return 2;
     }
   }
   if (opt.messages <= 0) Die("--messages needs a positive count");
+  if (opt.runs <= 0) Die("--runs needs a positive count");
   signal(SIGPIPE, SIG_IGN);
 
   const std::string nginx = FindProgram("nginx", "Debian package nginx-light");
@@ -386,61 +487,99 @@ int main(int argc, char** argv) {
   }
 
   int failures = 0;
-  for (const Phase& phase : phases) {
-    const std::string url = phase.url + "/_bulk";
-    long before = server.Requests();
-    BareResult result = BareLoop(bodies, url, phase.ca_file);
-    const double bare = result.rate;
-    long after = server.Requests();
-    std::printf(
-        "%-5s bare libcurl loop: %10.0f messages/s  (%.1f us per post, %ld requests, "
-        "%ld connection(s))\n",
-        phase.name.c_str(), bare, 1e6 / bare, after - before, result.connects);
-    if (after - before != opt.messages) {
-      std::printf("%-5s nginx logged %ld requests, expected %ld\n", phase.name.c_str(),
-                  after - before, opt.messages);
-      ++failures;
-    }
-    if (opt.bare_only || (!phase.wrap.empty() && !wrapped_ok)) continue;
+  // Rates of each loop per phase, one per run, for the medians.
+  std::map<std::string, std::vector<double>> rates;
+  std::map<std::string, std::vector<double>> ratios;
+  for (int run = 1; run <= opt.runs; ++run) {
+    if (opt.runs > 1) std::printf("run %d of %d\n", run, opt.runs);
+    for (const Phase& phase : phases) {
+      const char* name = phase.name.c_str();
+      const std::string url = phase.url + "/_bulk";
+      long before = server.Requests();
+      BareResult result = BareLoop(bodies, url, phase.ca_file);
+      const double bare = result.rate;
+      long after = server.Requests();
+      std::printf(
+          "%-5s bare libcurl loop: %10.0f messages/s  (%.1f us per post, %ld requests, "
+          "%ld connection(s))\n",
+          name, bare, 1e6 / bare, after - before, result.connects);
+      rates[phase.name + " bare libcurl loop"].push_back(bare);
+      if (after - before != opt.messages) {
+        std::printf("%-5s nginx logged %ld requests, expected %ld\n", name, after - before,
+                    opt.messages);
+        ++failures;
+      }
+      if (opt.bare_only || (!phase.wrap.empty() && !wrapped_ok)) continue;
 
-    const std::string home = dir + "/qm-" + phase.name;
-    mkdir(home.c_str(), 0755);
-    const std::vector<std::string> env = {"QMLITE_HOME=" + home};
-    const std::string out = dir + "/" + phase.name + "-tools.out";
-    MustRun({qmlite, "--home", home, "create", "QM"}, env, "", out);
-    // The default MAXDEPTH(5000) would refuse the puts of a larger run.
-    MustRun({qmlite, "--home", home, "mqsc", "QM",
-             "DEFINE QLOCAL(IN) MAXDEPTH(" + std::to_string(std::max(opt.messages, 5000L)) + ")"},
-            env, "", out);
-    MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, dir + "/messages.txt", out);
+      const std::string home = dir + "/qm-" + phase.name + "-" + std::to_string(run);
+      mkdir(home.c_str(), 0755);
+      const std::vector<std::string> env = {"QMLITE_HOME=" + home};
+      const std::string out = dir + "/" + phase.name + "-tools.out";
+      MustRun({qmlite, "--home", home, "create", "QM"}, env, "", out);
+      // The default MAXDEPTH(5000) would refuse the puts of a larger run.
+      MustRun({qmlite, "--home", home, "mqsc", "QM",
+               "DEFINE QLOCAL(IN) MAXDEPTH(" + std::to_string(std::max(opt.messages, 5000L)) + ")"},
+              env, "", out);
+      MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, dir + "/messages.txt", out);
 
-    std::vector<std::string> args = phase.wrap;
-    for (const std::string& a :
-         {vantrel, std::string("-m"), std::string("QM"), std::string("-q"), std::string("IN"),
-          std::string("-u"), phase.url, std::string("-b"), std::string("-w"), std::string("0")}) {
-      args.push_back(a);
+      std::vector<std::string> args = phase.wrap;
+      for (const std::string& a :
+           {vantrel, std::string("-m"), std::string("QM"), std::string("-q"), std::string("IN"),
+            std::string("-u"), phase.url, std::string("-b"), std::string("-w"), std::string("0")}) {
+        args.push_back(a);
+      }
+      before = server.Requests();
+      auto start = std::chrono::steady_clock::now();
+      int status = Run(args, env, "", dir + "/" + phase.name + "-vantrel.out");
+      double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      after = server.Requests();
+      if (status != 0) {
+        std::printf("%-5s vantrel ended with status %d; its output:\n%s\n", name, status,
+                    ReadFile(dir + "/" + phase.name + "-vantrel.out").c_str());
+        ++failures;
+        continue;
+      }
+      double rate = static_cast<double>(opt.messages) / seconds;
+      std::printf("%-5s vantrel -b -w 0:   %10.0f messages/s  (%.2f s, %ld requests)\n", name, rate,
+                  seconds, after - before);
+      if (after - before != opt.messages) {
+        std::printf("%-5s nginx logged %ld requests, expected %ld\n", name, after - before,
+                    opt.messages);
+        ++failures;
+      }
+
+      // The same messages again, for the bare MQI loop in this process.
+      MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, dir + "/messages.txt", out);
+      setenv("QMLITE_HOME", home.c_str(), 1);
+      long got = 0;
+      before = server.Requests();
+      const BareResult mqi = MqiLoop(url, phase.ca_file, &got);
+      after = server.Requests();
+      std::printf("%-5s bare MQI loop:     %10.0f messages/s  (%ld messages, %ld requests)\n", name,
+                  mqi.rate, got, after - before);
+      if (got != opt.messages || after - before != opt.messages) {
+        std::printf("%-5s the bare MQI loop got %ld and posted %ld, expected %ld\n", name, got,
+                    after - before, opt.messages);
+        ++failures;
+      }
+      std::printf("%-5s ratio vantrel / bare libcurl loop: %.2f (target 0.70 or more)\n", name,
+                  rate / bare);
+      std::printf("%-5s ratio vantrel / bare MQI loop: %.2f (target 0.95 or more)\n", name,
+                  rate / mqi.rate);
+      rates[phase.name + " vantrel -b -w 0"].push_back(rate);
+      rates[phase.name + " bare MQI loop"].push_back(mqi.rate);
+      ratios[phase.name + " ratio vantrel / bare libcurl loop"].push_back(rate / bare);
+      ratios[phase.name + " ratio vantrel / bare MQI loop"].push_back(rate / mqi.rate);
     }
-    before = server.Requests();
-    auto start = std::chrono::steady_clock::now();
-    int status = Run(args, env, "", dir + "/" + phase.name + "-vantrel.out");
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    after = server.Requests();
-    if (status != 0) {
-      std::printf("%-5s vantrel ended with status %d; its output:\n%s\n", phase.name.c_str(),
-                  status, ReadFile(dir + "/" + phase.name + "-vantrel.out").c_str());
-      ++failures;
-      continue;
+  }
+  if (opt.runs > 1) {
+    std::printf("medians of %d runs:\n", opt.runs);
+    for (auto& [label, values] : rates) {
+      std::printf("  %-40s %10.0f messages/s\n", label.c_str(), Median(values));
     }
-    double rate = static_cast<double>(opt.messages) / seconds;
-    std::printf("%-5s vantrel -b -w 0:   %10.0f messages/s  (%.2f s, %ld requests)\n",
-                phase.name.c_str(), rate, seconds, after - before);
-    std::printf("%-5s ratio vantrel / bare loop: %.2f (target 0.70 or more)\n", phase.name.c_str(),
-                rate / bare);
-    if (after - before != opt.messages) {
-      std::printf("%-5s nginx logged %ld requests, expected %ld\n", phase.name.c_str(),
-                  after - before, opt.messages);
-      ++failures;
+    for (auto& [label, values] : ratios) {
+      std::printf("  %-40s %10.2f\n", label.c_str(), Median(values));
     }
   }
   curl_global_cleanup();

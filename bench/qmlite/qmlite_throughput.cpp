@@ -1,16 +1,21 @@
 // Measures qmlite's throughput: puts N messages of 1 KB (under syncpoint, committing
 // every 50), then gets them all under syncpoint committing every 50, at queue depths
 // 1,000 and 100,000, and prints messages per second for each phase. The get+commit cost
-// per message must not grow with depth. Usage: qmlite_throughput [small] [large]
+// per message must not grow with depth. Then one process, and two processes together,
+// drain a queue of 20,000 the same way: two must reach at least the rate of one.
+// Usage: qmlite_throughput [small] [large] [drained]
 #include <cmqc.h>
 #include <cmqstrc.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "admin.h"
 
@@ -88,13 +93,103 @@ bool Run(const std::string& home, int depth, Rates& rates) {
   return true;
 }
 
+// Gets from `queue` under syncpoint, committing every kBatch and when it runs dry, until
+// nothing is left; returns the number got, or -1 when a call fails.
+long Drain(const std::string& queue) {
+  char qm[] = "BENCH";
+  MQHCONN h = MQHC_UNUSABLE_HCONN;
+  MQLONG cc, rc;
+  MQCONN(qm, &h, &cc, &rc);
+  if (!Check("MQCONN", cc, rc)) return -1;
+  MQOD od = {MQOD_DEFAULT};
+  std::memcpy(od.ObjectName, queue.data(), queue.size());
+  MQHOBJ hobj;
+  MQOPEN(h, &od, MQOO_INPUT_SHARED, &hobj, &cc, &rc);
+  if (!Check("MQOPEN", cc, rc)) return -1;
+  std::string buffer(kMessageBytes, '\0');
+  long got = 0;
+  int uncommitted = 0;
+  for (;;) {
+    MQMD md = {MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = MQGMO_SYNCPOINT;
+    MQLONG length = 0;
+    MQGET(h, hobj, &md, &gmo, kMessageBytes, buffer.data(), &length, &cc, &rc);
+    if (rc == MQRC_NO_MSG_AVAILABLE) {
+      if (uncommitted == 0) break;
+    } else if (!Check("MQGET", cc, rc)) {
+      return -1;
+    } else {
+      ++got;
+      ++uncommitted;
+    }
+    if (uncommitted == kBatch || (rc == MQRC_NO_MSG_AVAILABLE && uncommitted > 0)) {
+      MQCMIT(h, &cc, &rc);
+      if (!Check("MQCMIT", cc, rc)) return -1;
+      uncommitted = 0;
+    }
+  }
+  MQDISC(&h, &cc, &rc);
+  return got;
+}
+
+// Fills `queue` with `count` messages, then drains it with `processes` processes at once;
+// the rate counts from their start to the end of the last.
+bool DrainTogether(const std::string& home, const std::string& queue, int count, int processes,
+                   double& rate) {
+  {
+    qmlite::Admin admin(home, "BENCH");
+    if (!admin.FindQueue(queue)) {
+      qmlite::QueueAttributes attrs;
+      attrs.maxdepth = count + 1;
+      admin.DefineQueue(queue, attrs, false);
+    }
+    MQMD md = {MQMD_DEFAULT};
+    const std::string body(kMessageBytes, 'x');
+    for (int i = 0; i < count; ++i) admin.PutMessage(queue, md, body, 0);
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::vector<int> reads;
+  for (int p = 0; p < processes; ++p) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    if (fork() == 0) {
+      close(fds[0]);
+      const long got = Drain(queue);
+      _exit(write(fds[1], &got, sizeof got) == sizeof got ? 0 : 1);
+    }
+    close(fds[1]);
+    reads.push_back(fds[0]);
+  }
+  long total = 0;
+  bool ok = true;
+  for (int fd : reads) {
+    long got = -1;
+    ok = read(fd, &got, sizeof got) == sizeof got && got >= 0 && ok;
+    total += got;
+    close(fd);
+  }
+  while (wait(nullptr) > 0) {
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!ok || total != count) {
+    std::fprintf(stderr, "%d processes got %ld of %d messages\n", processes, total, count);
+    return false;
+  }
+  rate = count / seconds;
+  std::printf("%d process(es) draining %d messages: %8.0f msg/s\n", processes, count, rate);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int small = argc > 1 ? std::atoi(argv[1]) : 1000;
   int large = argc > 2 ? std::atoi(argv[2]) : 100000;
-  if (small <= 0 || large <= 0) {
-    std::fprintf(stderr, "usage: qmlite_throughput [small-depth] [large-depth]\n");
+  int drained = argc > 3 ? std::atoi(argv[3]) : 20000;
+  if (small <= 0 || large <= 0 || drained <= 0) {
+    std::fprintf(stderr, "usage: qmlite_throughput [small-depth] [large-depth] [drained]\n");
     return 2;
   }
   char pattern[] = "/tmp/qmlite_bench_XXXXXX";
@@ -112,6 +207,17 @@ int main(int argc, char** argv) {
       std::printf("get+commit rate at %d relative to %d: %.2f (must be at least 0.80)\n", large,
                   small, ratio);
       status = ratio >= 0.8 ? 0 : 1;
+      double one = 0, two = 0;
+      if (!DrainTogether(home, "BENCH.DRAIN", drained, 1, one) ||
+          !DrainTogether(home, "BENCH.DRAIN", drained, 2, two)) {
+        status = 1;
+      } else {
+        std::printf(
+            "two processes draining one queue relative to one: %.2f (must be at least "
+            "1.00)\n",
+            two / one);
+        if (two < one) status = 1;
+      }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
