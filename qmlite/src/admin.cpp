@@ -344,6 +344,7 @@ std::vector<StoredMessage> Admin::Browse(const std::string& queue) {
     std::vector<StoredMessage> out;
     std::vector<Candidate> expired;
     {
+      qm_->skipped_slots().clear();
       MessageScan scan(db, selection, std::numeric_limits<std::int64_t>::max());
       const std::int64_t now = WallClockMs();
       while (std::optional<Candidate> c = scan.Next()) {

@@ -4,10 +4,7 @@
 
 #include <cmqstrc.h>
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "fault.h"
 
@@ -79,8 +76,7 @@ bool Connection::SkippedClaimsOfTheDead() {
   for (int slot : skipped) {
     auto until = alive_until.find(slot);
     if (until != alive_until.end() && until->second > now) continue;
-    const pid_t owner = qm->shared().PidOf(slot);
-    if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) suspects.push_back(slot);
+    if (ProcessIsGone(qm->shared().PidOf(slot))) suspects.push_back(slot);
   }
   skipped.clear();
   if (suspects.empty()) return false;

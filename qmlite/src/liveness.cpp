@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <openssl/rand.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,8 @@ std::optional<FileDescriptor> TakeOverIfGone(const std::string& lock_dir, const 
 void RemoveLockFile(const std::string& lock_dir, const std::string& id) {
   unlink((lock_dir + "/" + id).c_str());
 }
+
+bool ProcessIsGone(int pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
 
 bool AnyConnectionAlive(const std::string& lock_dir) {
   struct DirCloser {

@@ -41,6 +41,10 @@ void RemoveLockFile(const std::string& lock_dir, const std::string& id);
 // True when any connection's lock in `lock_dir` is held.
 bool AnyConnectionAlive(const std::string& lock_dir);
 
+// True when no process has id `pid` here. A pid of another pid namespace tells nothing,
+// so this is only a cheap hint, which the lock then decides.
+bool ProcessIsGone(int pid);
+
 // `bytes` random bytes in lower-case hex.
 std::string RandomHex(int bytes);
 
