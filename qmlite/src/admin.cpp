@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "auth.h"
@@ -242,16 +243,20 @@ void Admin::AlterQueue(const std::string& name, const QueueAttributes& attrs) {
   });
 }
 
-void Admin::DeleteQueue(const std::string& name) {
-  Guarded(qm_->error_log_dir(), "cannot delete queue " + Quoted(name), [&] {
-    Database& db = qm_->db();
+namespace {
+
+// Runs `remove` on queue `name` (inside a write transaction it commits) unless a program
+// has the queue open or has uncommitted messages on it: IBM MQ refuses CLEAR and DELETE
+// then, and either would lose what an open unit of work could still back out.
+void RemoveIfUnused(QueueManager& qm, const std::string& name, const std::string& what,
+                    const std::function<void(std::int64_t qid, WriteTransaction& tx)>& remove) {
+  Guarded(qm.error_log_dir(), "cannot " + what + " queue " + Quoted(name), [&] {
+    Database& db = qm.db();
     db.SetDurable(true);
     WriteTransaction tx(db);
     const std::int64_t id = QueueId(db, name);
-    const bool done = UncommittedPuts(db, id) == 0 && qm_->shared().DeleteIfUnused(id, [&] {
-      DeleteQueueRow(db, id);
-      tx.Commit();
-    });
+    const bool done =
+        UncommittedPuts(db, id) == 0 && qm.shared().DeleteIfUnused(id, [&] { remove(id, tx); });
     if (!done) {
       throw AdminError("queue " + Quoted(name) +
                        " is in use: a program has it open or has uncommitted messages on it");
@@ -259,22 +264,22 @@ void Admin::DeleteQueue(const std::string& name) {
   });
 }
 
+}  // namespace
+
+void Admin::DeleteQueue(const std::string& name) {
+  RemoveIfUnused(*qm_, name, "delete", [&](std::int64_t id, WriteTransaction& tx) {
+    DeleteQueueRow(qm_->db(), id);
+    tx.Commit();
+  });
+}
+
 void Admin::ClearQueue(const std::string& name) {
-  Guarded(qm_->error_log_dir(), "cannot clear queue " + Quoted(name), [&] {
+  RemoveIfUnused(*qm_, name, "clear", [&](std::int64_t id, WriteTransaction& tx) {
     Database& db = qm_->db();
-    db.SetDurable(true);
-    WriteTransaction tx(db);
-    const std::int64_t id = QueueId(db, name);
-    const bool done = UncommittedPuts(db, id) == 0 && qm_->shared().DeleteIfUnused(id, [&] {
-      Statement messages(db, "DELETE FROM messages WHERE qid=? AND state=0");
-      messages.Bind(1, id).Run();
-      AdjustDepth(db, id, -db.Changes());
-      tx.Commit();
-    });
-    if (!done) {
-      throw AdminError("queue " + Quoted(name) +
-                       " is in use: a program has it open or has uncommitted messages on it");
-    }
+    Statement messages(db, "DELETE FROM messages WHERE qid=? AND state=0");
+    messages.Bind(1, id).Run();
+    AdjustDepth(db, id, -db.Changes());
+    tx.Commit();
   });
 }
 

@@ -79,6 +79,15 @@ SharedSlot& SharedState::slot(int index) const {
                                         static_cast<std::size_t>(index) * kSlotBytes);
 }
 
+template <typename F>
+void SharedState::EachSlotInUse(F&& f) const {
+  const int limit = static_cast<int>(header().slot_limit.load(std::memory_order_acquire));
+  for (int i = 0; i < limit; ++i) {
+    const SharedSlot& s = slot(i);
+    if (s.state.load(std::memory_order_relaxed) == kInUse) f(i, s);
+  }
+}
+
 SharedState::SharedState(const std::string& path, const std::string& lock_dir, bool quiescing) {
   const std::string boot = BootId();
   file_ = std::make_unique<SharedFile>(
@@ -152,33 +161,28 @@ void SharedState::FreeSlot(const SlotOwner& owner) {
 }
 
 std::vector<SlotOwner> SharedState::SlotsInUse(int except_slot) {
-  SharedHeader& h = header();
   std::vector<SlotOwner> owners;
-  ProcessLock lock(h.mutex);
-  const int limit = static_cast<int>(h.slot_limit.load());
-  for (int i = 0; i < limit; ++i) {
-    if (i == except_slot || slot(i).state.load() != kInUse) continue;
-    owners.push_back({i, std::string(slot(i).lock_id)});
-  }
+  ProcessLock lock(header().mutex);
+  EachSlotInUse([&](int i, const SharedSlot& s) {
+    if (i != except_slot) owners.push_back({i, std::string(s.lock_id)});
+  });
   return owners;
 }
 
 std::int32_t SharedState::PidOf(int index) const { return slot(index).pid.load(); }
 
 bool SharedState::IsClaimed(std::int64_t seq, int* owner) const {
-  const int limit = static_cast<int>(header().slot_limit.load(std::memory_order_acquire));
-  for (int i = 0; i < limit; ++i) {
-    const SharedSlot& s = slot(i);
-    if (s.state.load(std::memory_order_relaxed) != kInUse) continue;
+  bool claimed = false;
+  EachSlotInUse([&](int i, const SharedSlot& s) {
     const std::uint32_t count = s.claim_count.load(std::memory_order_acquire);
-    for (std::uint32_t c = 0; c < count; ++c) {
+    for (std::uint32_t c = 0; c < count && !claimed; ++c) {
       if (s.claims[c].seq.load(std::memory_order_relaxed) == seq) {
+        claimed = true;
         if (owner) *owner = i;
-        return true;
       }
     }
-  }
-  return false;
+  });
+  return claimed;
 }
 
 SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::int64_t qid,
@@ -268,13 +272,9 @@ std::optional<std::vector<ClaimInfo>> SharedState::ClaimsOfOwner(const SlotOwner
 std::size_t SharedState::ClaimCount(int index) const { return slot(index).claim_count.load(); }
 
 std::int64_t SharedState::GotOn(std::int64_t qid) {
-  SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
+  ProcessLock lock(header().mutex);
   std::int64_t got = 0;
-  const int limit = static_cast<int>(h.slot_limit.load());
-  for (int i = 0; i < limit; ++i) {
-    const SharedSlot& s = slot(i);
-    if (s.state.load() != kInUse) continue;
+  EachSlotInUse([&](int, const SharedSlot& s) {
     const std::uint32_t count = s.claim_count.load();
     for (std::uint32_t c = 0; c < count; ++c) {
       if (s.claims[c].qid == qid &&
@@ -282,7 +282,7 @@ std::int64_t SharedState::GotOn(std::int64_t qid) {
         ++got;
       }
     }
-  }
+  });
   return got;
 }
 
@@ -290,24 +290,19 @@ std::vector<int> SharedState::RegisterHandle(int index, std::int64_t qid, std::i
   SharedHeader& h = header();
   ProcessLock lock(h.mutex);
   std::vector<int> conflicts;
-  const bool wants_input = mode & (kInputShared | kInputExclusive);
-  if (wants_input) {
-    const int limit = static_cast<int>(h.slot_limit.load());
-    for (int i = 0; i < limit; ++i) {
-      const SharedSlot& s = slot(i);
-      if (s.state.load() != kInUse) continue;
+  if (mode & (kInputShared | kInputExclusive)) {
+    // An exclusive request clashes with any input handle, a shared one with an exclusive.
+    const std::int32_t clashing =
+        (mode & kInputExclusive) ? (kInputShared | kInputExclusive) : kInputExclusive;
+    EachSlotInUse([&](int i, const SharedSlot& s) {
       const std::uint32_t count = s.handle_count.load();
       for (std::uint32_t k = 0; k < count; ++k) {
-        if (s.handles[k].qid != qid) continue;
-        const std::int32_t held = s.handles[k].mode;
-        const bool clash = (mode & kInputExclusive) ? (held & (kInputShared | kInputExclusive))
-                                                    : (held & kInputExclusive);
-        if (clash) {
+        if (s.handles[k].qid == qid && (s.handles[k].mode & clashing)) {
           conflicts.push_back(i);
-          break;
+          return;
         }
       }
-    }
+    });
     if (!conflicts.empty()) return conflicts;
   }
   SharedSlot& s = slot(index);
@@ -341,33 +336,25 @@ OpenCounts SharedState::Counts(std::int64_t qid) {
 }
 
 OpenCounts SharedState::CountsHeld(std::int64_t qid) const {
-  const SharedHeader& h = header();
   OpenCounts counts;
-  const int limit = static_cast<int>(h.slot_limit.load());
-  for (int i = 0; i < limit; ++i) {
-    const SharedSlot& s = slot(i);
-    if (s.state.load() != kInUse) continue;
+  EachSlotInUse([&](int, const SharedSlot& s) {
     const std::uint32_t count = s.handle_count.load();
     for (std::uint32_t k = 0; k < count; ++k) {
       if (s.handles[k].qid != qid) continue;
       if (s.handles[k].mode & (kInputShared | kInputExclusive)) ++counts.input;
       if (s.handles[k].mode & kOutput) ++counts.output;
     }
-  }
+  });
   return counts;
 }
 
 bool SharedState::AnyClaimOn(std::int64_t qid) const {
-  const int limit = static_cast<int>(header().slot_limit.load());
-  for (int i = 0; i < limit; ++i) {
-    const SharedSlot& s = slot(i);
-    if (s.state.load() != kInUse) continue;
+  bool any = false;
+  EachSlotInUse([&](int, const SharedSlot& s) {
     const std::uint32_t count = s.claim_count.load();
-    for (std::uint32_t c = 0; c < count; ++c) {
-      if (s.claims[c].qid == qid) return true;
-    }
-  }
-  return false;
+    for (std::uint32_t c = 0; c < count && !any; ++c) any = s.claims[c].qid == qid;
+  });
+  return any;
 }
 
 void SharedState::DeleteUnclaimed(const std::function<void()>& remove) {

@@ -139,6 +139,9 @@ class SharedState {
  private:
   SharedHeader& header() const;
   SharedSlot& slot(int index) const;
+  // Calls f(index, slot) for every slot in use.
+  template <typename F>
+  void EachSlotInUse(F&& f) const;
   // Under the mutex.
   OpenCounts CountsHeld(std::int64_t qid) const;
   bool AnyClaimOn(std::int64_t qid) const;

@@ -52,6 +52,24 @@ class Child {
     }
     for (int fd : {to_child_[0], to_child_[1], from_child_[0], from_child_[1]}) close(fd);
   }
+  // For bodies: opens Q1, and gets from it under syncpoint; each returns the reason.
+  static MQLONG OpenQ1(MQHCONN h, MQLONG options, MQHOBJ* q) {
+    MQOD od = QmliteTest::Descriptor("Q1");
+    MQLONG cc, rc;
+    MQOPEN(h, &od, options, q, &cc, &rc);
+    return rc;
+  }
+  static MQLONG GetUnderSyncpoint(MQHCONN h, MQHOBJ q, std::string* body) {
+    MQMD md = {MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = MQGMO_SYNCPOINT;
+    char buffer[16] = {};
+    MQLONG length = 0, cc, rc;
+    MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+    if (cc == MQCC_OK && body) body->assign(buffer, static_cast<std::size_t>(length));
+    return rc;
+  }
+
   void Tell(const std::string& line) { Write(to_child_[1], line); }
   void Say(const std::string& line) { Write(from_child_[1], line); }
   std::string Hear() { return ReadLine(in_child_ ? to_child_[0] : from_child_[0]); }
@@ -87,18 +105,14 @@ class Child {
 TEST_F(ProcessTest, ASecondProcessGetsWhatTheFirstHasNotGot) {
   PutMany(3);
   Child child([](MQHCONN h, Child& self) {
-    MQOD od = Descriptor("Q1");
     MQHOBJ q;
-    MQLONG cc, rc;
-    MQOPEN(h, &od, MQOO_INPUT_AS_Q_DEF, &q, &cc, &rc);
-    MQMD md = {MQMD_DEFAULT};
-    MQGMO gmo = {MQGMO_DEFAULT};
-    gmo.Options = MQGMO_SYNCPOINT;
-    char buffer[16] = {};
-    MQLONG length = 0;
-    MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-    self.Say(cc == MQCC_OK ? std::string(buffer, static_cast<std::size_t>(length)) : "failed");
+    std::string body = "failed";
+    if (Child::OpenQ1(h, MQOO_INPUT_AS_Q_DEF, &q) == MQRC_NONE) {
+      Child::GetUnderSyncpoint(h, q, &body);
+    }
+    self.Say(body);
     self.Hear();
+    MQLONG cc, rc;
     MQCMIT(h, &cc, &rc);
     return cc == MQCC_OK ? 0 : 1;
   });
@@ -122,20 +136,12 @@ TEST_F(ProcessTest, ASecondProcessGetsWhatTheFirstHasNotGot) {
 TEST_F(ProcessTest, AnAttributeChangedByAnotherProcessTakesEffectAtTheNextGet) {
   PutMany(3);
   Child child([](MQHCONN h, Child& self) {
-    MQOD od = Descriptor("Q1");
     MQHOBJ q;
+    if (Child::OpenQ1(h, MQOO_INPUT_AS_Q_DEF, &q) != MQRC_NONE) return 1;
+    do {
+      self.Say(std::to_string(Child::GetUnderSyncpoint(h, q, nullptr)));
+    } while (self.Hear() == "again");
     MQLONG cc, rc;
-    MQOPEN(h, &od, MQOO_INPUT_AS_Q_DEF, &q, &cc, &rc);
-    for (;;) {
-      MQMD md = {MQMD_DEFAULT};
-      MQGMO gmo = {MQGMO_DEFAULT};
-      gmo.Options = MQGMO_SYNCPOINT;
-      char buffer[16];
-      MQLONG length = 0;
-      MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-      self.Say(std::to_string(rc));
-      if (self.Hear() != "again") break;
-    }
     MQBACK(h, &cc, &rc);
     return 0;
   });
@@ -155,11 +161,8 @@ TEST_F(ProcessTest, AnAttributeChangedByAnotherProcessTakesEffectAtTheNextGet) {
 // until that process ends, however it ends.
 TEST_F(ProcessTest, AnExclusiveOpenOfAnotherProcessHoldsUntilItEnds) {
   Child child([](MQHCONN h, Child& self) {
-    MQOD od = Descriptor("Q1");
     MQHOBJ q;
-    MQLONG cc, rc;
-    MQOPEN(h, &od, MQOO_INPUT_EXCLUSIVE, &q, &cc, &rc);
-    self.Say(std::to_string(rc));
+    self.Say(std::to_string(Child::OpenQ1(h, MQOO_INPUT_EXCLUSIVE, &q)));
     self.Hear();
     return 0;
   });
@@ -262,36 +265,23 @@ TEST_F(ProcessTest, ConcurrentGettersNeverReceiveTheSameMessage) {
 // backed out: m0 and m1 come back with their counts raised, the put is gone.
 TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
   PutMany(3);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    MQHCONN h = ChildConnect();
-    MQLONG cc, rc;
-    MQOD od = Descriptor("Q1");
+  Child child([](MQHCONN h, Child& self) {
     MQHOBJ q;
-    MQOPEN(h, &od, MQOO_INPUT_SHARED | MQOO_OUTPUT, &q, &cc, &rc);
+    if (Child::OpenQ1(h, MQOO_INPUT_SHARED | MQOO_OUTPUT, &q) != MQRC_NONE) return 1;
     for (int i = 0; i < 2; ++i) {
-      MQMD md = {MQMD_DEFAULT};
-      MQGMO gmo = {MQGMO_DEFAULT};
-      gmo.Options = MQGMO_SYNCPOINT;
-      char buffer[64];
-      MQLONG length = 0;
-      MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-      if (cc != MQCC_OK) _exit(1);
+      if (Child::GetUnderSyncpoint(h, q, nullptr) != MQRC_NONE) return 2;
     }
     MQMD md = {MQMD_DEFAULT};
     MQPMO pmo = {MQPMO_DEFAULT};
     pmo.Options = MQPMO_SYNCPOINT;
     char body[] = "uncommitted";
+    MQLONG cc, rc;
     MQPUT(h, q, &md, &pmo, sizeof body - 1, body, &cc, &rc);
-    if (write(ready[1], "x", 1) != 1) _exit(2);
-    pause();
-    _exit(0);
-  }
-  char byte;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    self.Say("ready");
+    self.Hear();  // until killed
+    return 0;
+  });
+  ASSERT_EQ(child.Hear(), "ready");
   // While the process lives its work is untouched, even by a connection that sweeps.
   MQHCONN h = Connect();
   MQHOBJ in = Open(h, "Q1", MQOO_INPUT_SHARED);
@@ -299,12 +289,8 @@ TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
   EXPECT_EQ(got.body, "m2") << "m0 and m1 stay held by the live process";
   ASSERT_OK(Back(h));
   EXPECT_EQ(Depth("Q1"), 2) << "three committed, two got, one put";
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  close(ready[0]);
-  close(ready[1]);
+  child.Kill();
+  ASSERT_EQ(child.Wait(), 128 + SIGKILL);
   // The next gets sweep the dead unit of work and see it back, in its place.
   std::vector<std::pair<std::string, MQLONG>> seen;
   for (int i = 0; i < 3; ++i) {
