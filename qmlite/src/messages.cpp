@@ -19,9 +19,16 @@ MQMD ReadDescriptor(Statement& st, int md_column, int backout_column) {
   return md;
 }
 
-// The ids select only when given; the row value (rank, seq) > (?2, ?3) resumes the
-// index walk of messages_in_order right after the last message taken.
+// The row value (rank, seq) > (?2, ?3) resumes the index walk of messages_in_order right
+// after the last message taken. A plain get asks nothing of a row but its seq until it
+// is unclaimed, so SQLite tests the claim on the index entry and reads the row only for
+// the message it returns; a get that selects by id needs the row for every message.
 constexpr const char* kScanSql =
+    "SELECT seq, rank, md, backout, length(body), put_ms,"
+    " CASE WHEN length(body) <= ?6 THEN body END FROM messages"
+    " WHERE qid=?1 AND state=0 AND (rank, seq) > (?2, ?3) AND unclaimed(seq)"
+    " ORDER BY rank, seq";
+constexpr const char* kSelectiveScanSql =
     "SELECT seq, rank, md, backout, length(body), put_ms,"
     " CASE WHEN length(body) <= ?6 THEN body END FROM messages"
     " WHERE qid=?1 AND state=0 AND (rank, seq) > (?2, ?3)"
@@ -67,8 +74,9 @@ void InsertMessage(Database& db, const NewMessage& m) {
 }
 
 MessageScan::MessageScan(Database& db, const Selection& s, std::int64_t inline_body_limit)
-    : st_(db, kScanSql) {
+    : st_(db, s.msg_id || s.correl_id ? kSelectiveScanSql : kScanSql) {
   st_.Bind(1, s.qid).Bind(2, s.after.rank).Bind(3, s.after.seq).Bind(6, inline_body_limit);
+  if (!s.msg_id && !s.correl_id) return;
   if (s.msg_id) {
     st_.BindBlob(4, s.msg_id->data(), s.msg_id->size());
   } else {

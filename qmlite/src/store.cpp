@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "attributes.h"
 #include "error_log.h"
@@ -50,7 +51,23 @@ CREATE INDEX IF NOT EXISTS messages_by_uow ON messages(uow, state) WHERE uow IS 
 // The layout written by this code; files without it are older and are upgraded.
 constexpr const char* kSchemaVersion = "2";
 
-constexpr int kBusyTimeoutMs = 30000;
+constexpr auto kBusyTimeout = std::chrono::seconds(30);
+
+// Waits for a lock another connection holds, for up to kBusyTimeout. SQLite's own busy
+// timeout sleeps a millisecond and more at the first retry; a commit of another
+// connection holds the write lock for much less, so the first retries come after tens
+// of microseconds, and only a long wait backs off to milliseconds.
+int WaitWhileBusy(void* started_at, int attempt) {
+  using Clock = std::chrono::steady_clock;
+  auto& start = *static_cast<Clock::time_point*>(started_at);
+  if (attempt == 0) start = Clock::now();
+  if (Clock::now() - start >= kBusyTimeout) return 0;
+  const auto pause = attempt < 50    ? std::chrono::microseconds(20)
+                     : attempt < 250 ? std::chrono::microseconds(200)
+                                     : std::chrono::microseconds(2000);
+  std::this_thread::sleep_for(pause);
+  return 1;
+}
 
 // SQLite's own log (recoveries of a WAL file, corruption found, I/O errors) goes to the
 // error log of the queue manager the current call is about.
@@ -144,7 +161,7 @@ Database::Database(const std::string& path, bool create) : path_(path) {
     throw StoreError("cannot open '" + path + "': " + message, code);
   }
   try {
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, &WaitWhileBusy, &busy_since_);
     sqlite3_extended_result_codes(db_, 1);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=FULL");

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -52,6 +53,7 @@ class Database {
   void CreateSchema();
   void Upgrade();
   std::map<std::string, sqlite3_stmt*> statements_;
+  std::chrono::steady_clock::time_point busy_since_;  // of the wait for a lock, if any
   std::string path_;
   sqlite3* db_ = nullptr;
   bool durable_ = true;
