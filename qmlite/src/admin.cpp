@@ -338,6 +338,7 @@ void Admin::AlterQueueManager(const QueueManagerAttributes& attrs) {
     WriteTransaction tx(db);
     SaveQueueManager(db, attrs);
     tx.Commit();
+    qm_->shared().NoteChange();
   });
 }
 

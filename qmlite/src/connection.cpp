@@ -54,7 +54,7 @@ void Connection::Refresh(ObjectHandle& obj) {
 }
 
 ScanStamp Connection::Stamp(const ObjectHandle& obj) const {
-  return {obj.verified_at, qm->shared().release_epoch()};
+  return {obj.verified_at, qm->shared().change_epoch()};
 }
 
 void Connection::CheckQuiescing(bool fail_if_quiescing) const {

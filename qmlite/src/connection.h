@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,15 +24,16 @@
 
 namespace qmlite {
 
-// What a position in a queue was found under: while neither moves, no message ahead of
-// the position can have become available, so the next get may resume there. Every
-// commit (puts made visible, gets backed out) moves the store's data version; claims
-// given up move the release epoch.
+// What a read of a queue was made under: while neither moves, no message ahead of a
+// position it found can have become available, and none of the messages it found can
+// have changed or gone without a claim on it. Every commit moves the store's data
+// version; claims given up, puts made visible and attribute changes move the change
+// epoch (shared_state.h).
 struct ScanStamp {
   std::uint32_t data_version = 0;
-  std::uint64_t release_epoch = 0;
+  std::uint64_t change_epoch = 0;
   bool operator==(const ScanStamp& o) const {
-    return data_version == o.data_version && release_epoch == o.release_epoch;
+    return data_version == o.data_version && change_epoch == o.change_epoch;
   }
 };
 
@@ -45,6 +47,11 @@ struct ObjectHandle {
   Position browse_cursor;             // the message last browsed
   std::optional<Position> resume;     // where the next plain get may start
   ScanStamp resume_stamp;
+  // The messages that the last read of the queue found next in line for a plain get,
+  // and the stamp of that read. No claim is held on them: they are offered, in order,
+  // while the change epoch stays the stamp's, and read again when it moves.
+  std::deque<Candidate> upcoming;
+  ScanStamp upcoming_stamp;
   // The data version at which its queue was last seen not to inhibit gets.
   bool verified = false;
   std::uint32_t verified_at = 0;

@@ -5,9 +5,13 @@
 // and claims it in the shared state (shared_state.h); under syncpoint that claim is all
 // the get writes, and MQCMIT deletes the messages claimed. A get outside syncpoint
 // deletes its message at once, with a claim held meanwhile so that no other get takes it.
-// A handle remembers where its last plain get found its message and resumes there while
-// nothing ahead of it can have become available (ScanStamp), so a get does not walk past
-// the claims of its own unit of work again.
+// A plain get (no identifiers, no browse) reads the next few messages in line at once and
+// keeps them, unclaimed, with the handle; later gets offer them in order, each claimed
+// only as it is returned, for as long as the change epoch shows that no message can have
+// become available ahead of them and none of them can have changed unclaimed (ScanStamp).
+// When the epoch moves, the next get reads again. A handle also remembers where its last
+// plain get stopped and resumes there while that holds, so a get does not walk past the
+// claims of its own unit of work again.
 #include <time.h>
 
 #include <chrono>
@@ -83,9 +87,10 @@ struct GetBuffers {
 // taken.
 class GetPlan {
  public:
-  GetPlan(const GetRequest& req, const Candidate& c, MQLONG target_ccsid, MQLONG qm_ccsid,
-          MQLONG buffer_length)
-      : req_(req), c_(c), buffer_length_(buffer_length) {
+  // `expiry` is what remains of the message's expiry interval.
+  GetPlan(const GetRequest& req, const Candidate& c, MQLONG expiry, MQLONG target_ccsid,
+          MQLONG qm_ccsid, MQLONG buffer_length)
+      : req_(req), c_(c), expiry_(expiry), buffer_length_(buffer_length) {
     target_ = target_ccsid == MQCCSI_Q_MGR ? qm_ccsid : target_ccsid;
     source_ = c.md.CodedCharSetId == MQCCSI_Q_MGR ? qm_ccsid : c.md.CodedCharSetId;
     convert_ = req.convert && c.length > 0 && buffer_length > 0 && target_ != source_;
@@ -100,6 +105,7 @@ class GetPlan {
   // the stored body) and returns the reason.
   MQLONG Deliver(const std::string& body, const GetBuffers& out) const {
     MQMD md = c_.md;
+    md.Expiry = expiry_;
     std::string converted;
     MQLONG reason = MQRC_NONE;
     const std::string* data = &body;
@@ -143,6 +149,7 @@ class GetPlan {
  private:
   const GetRequest& req_;
   const Candidate& c_;
+  MQLONG expiry_;
   MQLONG buffer_length_;
   MQLONG target_ = 0;
   MQLONG source_ = 0;
@@ -163,17 +170,177 @@ struct GetOutcome {
   MQLONG reason = MQRC_NONE;
 };
 
-// One attempt at a get. It reads the store once, resuming where the handle's last get
-// found its message on the assumption that nothing was committed since this
-// connection's last read; the read itself tells whether that holds (the store's data
-// version), and if not, the queue's attributes are read again and the scan starts over
-// from the head. The read ends before anything is written.
-GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
-                  const GetBuffers& out) {
+// What became of a message offered to a get.
+enum class Offered {
+  kGot,   // returned to the caller and taken
+  kLeft,  // returned and left where it is (browse, or too long for the buffer)
+  kHeld,  // claimed by another connection: the get goes on to the next message
+  kGone,  // expired and discarded, or deleted since it was read: read again
+};
+
+struct OfferResult {
+  Offered what;
+  MQLONG reason = MQRC_NONE;
+};
+
+// Offers message `c`, found by a read made while the change epoch was `epoch`, to the
+// get: discards it if it has expired, returns it without taking it (browse, or too
+// long for the buffer), or claims and returns it. `scan`, when `c` comes from a read
+// still open, is ended before anything is written.
+OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req,
+                  const GetBuffers& out, Candidate& c, std::uint64_t epoch, MessageScan* scan) {
   Database& db = conn.qm->db();
   SharedState& shared = conn.qm->shared();
-  const bool plain = !req.browse() && !req.selective();
-  const MQLONG target_ccsid = out.md->CodedCharSetId;
+  const auto end_read = [scan] {
+    if (scan) scan->End();
+  };
+  const std::optional<MQLONG> remaining = RemainingExpiry(c.md.Expiry, c.put_ms, WallClockMs());
+  if (!remaining) {
+    // Discarded where a get would have returned it, and never returned.
+    end_read();
+    conn.qm->DiscardExpired(conn.uow.slot, obj.qid, c);
+    return {Offered::kGone};
+  }
+  const GetPlan plan(req, c, *remaining, out.md->CodedCharSetId, conn.qmgr.ccsid,
+                     out.buffer_length);
+  if (req.browse() || !plan.takes()) {
+    const MQLONG reason = plan.Deliver(BodyOf(db, c, plan.BodyNeeded()), out);
+    if (req.browse() && plan.takes()) {
+      obj.browse_cursor = c.position;
+      obj.saved_context.reset();
+    }
+    return {Offered::kLeft, reason};
+  }
+  const bool syncpoint =
+      req.syncpoint || (req.syncpoint_if_persistent && c.md.Persistence == MQPER_PERSISTENT);
+  if (syncpoint && conn.uow.Size(shared) >= kMaxUncommittedMessages) {
+    throw MqiFailure{MQRC_SYNCPOINT_LIMIT_REACHED};
+  }
+  std::uint64_t claimed_at = 0;
+  switch (shared.Claim(conn.uow.slot, c.seq, obj.qid, c.md.BackoutCount,
+                       syncpoint ? ClaimKind::kGot : ClaimKind::kTransient, &claimed_at)) {
+    case SharedState::ClaimResult::kTaken:
+      return {Offered::kHeld};  // another connection was quicker
+    case SharedState::ClaimResult::kFull:
+      throw MqiFailure{MQRC_SYNCPOINT_LIMIT_REACHED};
+    case SharedState::ClaimResult::kClaimed:
+      break;
+  }
+  if (claimed_at != epoch) {
+    // Claims went away since the read: the message claimed may have been got and
+    // deleted, or backed out with a new count, after the read saw it. Read it anew, now
+    // that the claim keeps it as it is.
+    end_read();
+    std::optional<Candidate> now = ReadCandidate(db, c.seq, kInlineBody);
+    if (!now) {
+      shared.EndLastClaim(conn.uow.slot);
+      return {Offered::kGone};
+    }
+    c = std::move(*now);
+    shared.SetLastClaimBackout(conn.uow.slot, c.md.BackoutCount);
+  }
+  MQLONG reason = MQRC_NONE;
+  try {
+    reason = plan.Deliver(BodyOf(db, c, plan.BodyNeeded()), out);
+    end_read();
+    if (!syncpoint) {
+      // Outside syncpoint the get is done at once; as for commits, only a persistent
+      // message's removal waits for the disk.
+      db.SetDurable(c.md.Persistence == MQPER_PERSISTENT);
+      WriteTransaction tx(db);
+      if (DeleteMessage(db, c.seq)) AdjustDepth(db, obj.qid, -1);
+      tx.Commit();
+    }
+  } catch (...) {
+    shared.EndLastClaim(conn.uow.slot);
+    throw;
+  }
+  if (!syncpoint) {
+    shared.EndLastClaim(conn.uow.slot);
+  } else if (c.md.Persistence == MQPER_PERSISTENT) {
+    conn.uow.persistent = true;
+  }
+  if (obj.options & MQOO_SAVE_ALL_CONTEXT) {
+    obj.saved_context = c.md;
+    obj.saved_context->Expiry = *remaining;
+  }
+  return {Offered::kGot, reason};
+}
+
+// At most this many messages, and about this many bytes of their bodies, are read ahead
+// for plain gets.
+constexpr std::size_t kAheadCount = 64;
+constexpr std::int64_t kAheadBytes = 512 << 10;
+
+// Reads the messages next in line for a plain get into obj.upcoming: from where the
+// handle's last get stopped, while the read shows that nothing ahead of it can have
+// become available, else from the head, in which case the queue's attributes are read
+// again too. False when no message is available.
+bool ReadAhead(Connection& conn, ObjectHandle& obj) {
+  Database& db = conn.qm->db();
+  obj.upcoming.clear();
+  for (;;) {
+    const ScanStamp stamp = conn.Stamp(obj);  // the epoch is read before the store
+    Selection selection;
+    selection.qid = obj.qid;
+    if (obj.resume && obj.resume_stamp == stamp) selection.after = *obj.resume;
+    conn.qm->skipped_slots().clear();
+    MessageScan scan(db, selection, kInlineBody);
+    std::optional<Candidate> c = scan.Next();
+    if (!conn.Current(obj)) {
+      // Committed since this handle last looked: read the queue anew and start over.
+      scan.End();
+      conn.Refresh(obj);
+      continue;
+    }
+    std::int64_t bytes = 0;
+    for (; c && obj.upcoming.size() < kAheadCount && bytes < kAheadBytes; c = scan.Next()) {
+      if (c->body) bytes += static_cast<std::int64_t>(c->body->size());
+      obj.upcoming.push_back(std::move(*c));
+    }
+    scan.End();
+    if (conn.SkippedClaimsOfTheDead()) {
+      // A dead connection's messages may be ahead of these: back them out first.
+      conn.SweepIfDue(true);
+      obj.upcoming.clear();
+      obj.resume.reset();
+      continue;
+    }
+    obj.upcoming_stamp = stamp;
+    if (obj.upcoming.empty()) {
+      obj.resume = selection.after;
+      obj.resume_stamp = stamp;
+      return false;
+    }
+    return true;
+  }
+}
+
+// A get of the next message in delivery order: offers the messages read ahead, in
+// order, while nothing has changed since they were read, reading again when it has.
+GetOutcome TryPlainGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
+                       const GetBuffers& out) {
+  SharedState& shared = conn.qm->shared();
+  for (;;) {
+    if (obj.upcoming.empty() || shared.change_epoch() != obj.upcoming_stamp.change_epoch) {
+      if (!ReadAhead(conn, obj)) return {};
+    }
+    Candidate& c = obj.upcoming.front();
+    const Position position = c.position;
+    const OfferResult r = Offer(conn, obj, req, out, c, obj.upcoming_stamp.change_epoch, nullptr);
+    if (r.what == Offered::kLeft) return {true, r.reason};  // still next in line
+    obj.resume = position;
+    obj.resume_stamp = obj.upcoming_stamp;
+    obj.upcoming.pop_front();
+    if (r.what == Offered::kGot) return {true, r.reason};
+  }
+}
+
+// A browse, or a get of the first message with given identifiers: one read of the
+// store, from the head (or the browse cursor).
+GetOutcome TryScanGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
+                      const GetBuffers& out) {
+  Database& db = conn.qm->db();
   std::optional<Position> restart;  // where a scan that had to stop begins again
   for (;;) {
     const ScanStamp stamp = conn.Stamp(obj);
@@ -182,16 +349,13 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
     selection.msg_id = req.msg_id;
     selection.correl_id = req.correl_id;
     if (req.browse_next) selection.after = obj.browse_cursor;
-    if (plain && obj.resume && obj.resume_stamp == stamp) selection.after = *obj.resume;
     if (restart) selection.after = *restart;
     restart.reset();
 
-    const std::uint64_t epoch = shared.release_epoch();
     conn.qm->skipped_slots().clear();
     MessageScan scan(db, selection, kInlineBody);
     std::optional<Candidate> c = scan.Next();
     if (!conn.Current(obj)) {
-      // Committed since this handle last looked: read the queue anew and start over.
       scan.End();
       conn.Refresh(obj);
       continue;
@@ -204,82 +368,12 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
         restart = Position{};
         break;
       }
-      const std::optional<MQLONG> remaining =
-          RemainingExpiry(c->md.Expiry, c->put_ms, WallClockMs());
-      if (!remaining) {
-        // Discarded where a get would have returned it, and never returned.
-        scan.End();
-        conn.qm->DiscardExpired(conn.uow.slot, obj.qid, *c);
+      const OfferResult r = Offer(conn, obj, req, out, *c, stamp.change_epoch, &scan);
+      if (r.what == Offered::kGot || r.what == Offered::kLeft) return {true, r.reason};
+      if (r.what == Offered::kGone) {
         restart = c->position;
         break;
       }
-      c->md.Expiry = *remaining;
-      const GetPlan plan(req, *c, target_ccsid, conn.qmgr.ccsid, out.buffer_length);
-      if (req.browse() || !plan.takes()) {
-        const MQLONG reason = plan.Deliver(BodyOf(db, *c, plan.BodyNeeded()), out);
-        if (req.browse() && plan.takes()) {
-          obj.browse_cursor = c->position;
-          obj.saved_context.reset();
-        }
-        return {true, reason};
-      }
-      const bool syncpoint =
-          req.syncpoint || (req.syncpoint_if_persistent && c->md.Persistence == MQPER_PERSISTENT);
-      if (syncpoint && conn.uow.Size(shared) >= kMaxUncommittedMessages) {
-        throw MqiFailure{MQRC_SYNCPOINT_LIMIT_REACHED};
-      }
-      std::uint64_t claimed_at = 0;
-      switch (shared.Claim(conn.uow.slot, c->seq, obj.qid, c->md.BackoutCount,
-                           syncpoint ? ClaimKind::kGot : ClaimKind::kTransient, &claimed_at)) {
-        case SharedState::ClaimResult::kTaken:
-          continue;  // another connection was quicker
-        case SharedState::ClaimResult::kFull:
-          throw MqiFailure{MQRC_SYNCPOINT_LIMIT_REACHED};
-        case SharedState::ClaimResult::kClaimed:
-          break;
-      }
-      if (claimed_at != epoch) {
-        // Claims went away since this read began: the message claimed may have been got
-        // and deleted, or backed out with a new count, after this read saw it. Read anew,
-        // now that the claim keeps it as it is.
-        scan.End();
-        std::optional<Candidate> now = ReadCandidate(db, c->seq, kInlineBody);
-        if (!now) {
-          shared.EndLastClaim(conn.uow.slot);
-          restart = c->position;
-          break;
-        }
-        now->md.Expiry = c->md.Expiry;
-        *c = std::move(*now);
-        shared.SetLastClaimBackout(conn.uow.slot, c->md.BackoutCount);
-      }
-      MQLONG reason = MQRC_NONE;
-      try {
-        reason = plan.Deliver(BodyOf(db, *c, plan.BodyNeeded()), out);
-        scan.End();
-        if (!syncpoint) {
-          // Outside syncpoint the get is done at once; as for commits, only a persistent
-          // message's removal waits for the disk.
-          db.SetDurable(c->md.Persistence == MQPER_PERSISTENT);
-          WriteTransaction tx(db);
-          if (DeleteMessage(db, c->seq)) AdjustDepth(db, obj.qid, -1);
-          tx.Commit();
-        }
-      } catch (...) {
-        shared.EndLastClaim(conn.uow.slot);
-        throw;
-      }
-      if (!syncpoint) {
-        shared.EndLastClaim(conn.uow.slot);
-      } else if (c->md.Persistence == MQPER_PERSISTENT) {
-        conn.uow.persistent = true;
-      }
-      if (obj.options & MQOO_SAVE_ALL_CONTEXT) obj.saved_context = c->md;
-      if (plain) {
-        obj.resume = c->position;
-        obj.resume_stamp = stamp;
-      }
-      return {true, reason};
     }
     if (restart) continue;
     if (conn.SkippedClaimsOfTheDead()) {
@@ -288,12 +382,14 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
       restart = Position{};
       continue;
     }
-    if (plain) {
-      obj.resume = selection.after;
-      obj.resume_stamp = stamp;
-    }
     return {};
   }
+}
+
+GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
+                  const GetBuffers& out) {
+  if (req.browse() || req.selective()) return TryScanGet(conn, obj, req, out);
+  return TryPlainGet(conn, obj, req, out);
 }
 
 MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_length,

@@ -110,6 +110,7 @@ MQLONG QueueManager::Put(const PutRequest& r, UnitOfWork* uow) {
   InsertMessage(*db_, message);
   AdjustDepth(*db_, r.qid, 1);
   tx.Commit();
+  if (!uow) shared_->NoteChange();
   if (uow) {
     ++uow->puts;
     if (md.Persistence == MQPER_PERSISTENT) uow->persistent = true;
@@ -134,6 +135,7 @@ void QueueManager::ChangeQueue(std::int64_t qid,
   change(queue->attrs);
   UpdateQueue(*db_, qid, queue->attrs);
   tx.Commit();
+  shared_->NoteChange();
 }
 
 void QueueManager::DiscardExpired(int slot, std::int64_t qid, const Candidate& message) {

@@ -44,7 +44,7 @@ struct SharedHeader {
   ProcessMutex mutex;
   std::atomic<std::uint32_t> quiescing;
   std::atomic<std::uint32_t> slot_limit;  // slots at and above it were never used
-  std::atomic<std::uint64_t> release_epoch;
+  std::atomic<std::uint64_t> change_epoch;
 };
 
 struct SharedSlot {
@@ -154,7 +154,7 @@ void SharedState::FreeSlot(const SlotOwner& owner) {
   ProcessLock lock(h.mutex);
   SharedSlot& s = slot(owner.slot);
   if (s.state.load() != kInUse || owner.lock_id != s.lock_id) return;
-  if (s.claim_count.load() > 0) h.release_epoch.fetch_add(1);
+  if (s.claim_count.load() > 0) h.change_epoch.fetch_add(1);
   s.claim_count.store(0);
   s.handle_count.store(0);
   s.state.store(kFree);
@@ -187,7 +187,7 @@ bool SharedState::IsClaimed(std::int64_t seq, int* owner) const {
 
 SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::int64_t qid,
                                             std::int32_t backout, ClaimKind kind,
-                                            std::uint64_t* release_epoch) {
+                                            std::uint64_t* change_epoch) {
   SharedHeader& h = header();
   ProcessLock lock(h.mutex);
   if (IsClaimed(seq)) return ClaimResult::kTaken;
@@ -200,7 +200,7 @@ SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::in
   record.kind.store(static_cast<std::int32_t>(kind));
   record.seq.store(seq);
   s.claim_count.store(count + 1, std::memory_order_release);  // publishes the record
-  *release_epoch = h.release_epoch.load();
+  *change_epoch = h.change_epoch.load();
   return ClaimResult::kClaimed;
 }
 
@@ -219,7 +219,7 @@ void SharedState::EndLastClaim(int index) {
   if (count == 0) return;
   // The epoch moves before the claim goes, so a getter that claims the message after
   // this sees a new epoch and reads the message again.
-  h.release_epoch.fetch_add(1);
+  h.change_epoch.fetch_add(1);
   s.claim_count.store(count - 1, std::memory_order_release);
 }
 
@@ -241,7 +241,7 @@ void SharedState::ReleaseClaims(int index) {
   ProcessLock lock(h.mutex);
   SharedSlot& s = slot(index);
   if (s.claim_count.load() == 0) return;
-  h.release_epoch.fetch_add(1);
+  h.change_epoch.fetch_add(1);
   s.claim_count.store(0, std::memory_order_release);
 }
 
@@ -361,7 +361,7 @@ void SharedState::DeleteUnclaimed(const std::function<void()>& remove) {
   SharedHeader& h = header();
   ProcessLock lock(h.mutex);
   remove();
-  h.release_epoch.fetch_add(1);
+  h.change_epoch.fetch_add(1);
 }
 
 bool SharedState::DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove) {
@@ -370,7 +370,7 @@ bool SharedState::DeleteIfUnused(std::int64_t qid, const std::function<void()>& 
   const OpenCounts counts = CountsHeld(qid);
   if (counts.input > 0 || counts.output > 0 || AnyClaimOn(qid)) return false;
   remove();
-  h.release_epoch.fetch_add(1);
+  h.change_epoch.fetch_add(1);
   return true;
 }
 
@@ -378,6 +378,8 @@ bool SharedState::quiescing() const { return header().quiescing.load() != 0; }
 
 void SharedState::SetQuiescing(bool quiescing) { header().quiescing.store(quiescing ? 1 : 0); }
 
-std::uint64_t SharedState::release_epoch() const { return header().release_epoch.load(); }
+std::uint64_t SharedState::change_epoch() const { return header().change_epoch.load(); }
+
+void SharedState::NoteChange() { header().change_epoch.fetch_add(1); }
 
 }  // namespace qmlite

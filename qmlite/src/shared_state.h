@@ -9,8 +9,9 @@
 // published by a single store (a record is written before the count that covers it), so
 // a process killed at any point leaves each slot readable; the slot of a dead process is
 // emptied by whoever sweeps it (units_of_work.h), after the store has been put right.
-// A counter, the release epoch, moves whenever claims go away, so that readers can tell
-// cheaply whether what they read of a message before claiming it may have changed.
+// A counter, the change epoch, moves whenever claims go away and after every commit that
+// makes a message available or changes a queue, so that a reader can tell with one load
+// whether what it last read of a queue may have changed.
 #pragma once
 
 #include <atomic>
@@ -98,9 +99,9 @@ class SharedState {
   bool IsClaimed(std::int64_t seq, int* owner = nullptr) const;
   enum class ClaimResult { kClaimed, kTaken, kFull };
   // Claims message `seq` (whose backout count is `backout`) for `slot` unless another
-  // claim holds it. `release_epoch` receives the release epoch at the moment of the claim.
+  // claim holds it. `change_epoch` receives the change epoch at the moment of the claim.
   ClaimResult Claim(int slot, std::int64_t seq, std::int64_t qid, std::int32_t backout,
-                    ClaimKind kind, std::uint64_t* release_epoch);
+                    ClaimKind kind, std::uint64_t* change_epoch);
   // Corrects the backout count recorded with the slot's last claim.
   void SetLastClaimBackout(int slot, std::int32_t backout);
   // Ends the slot's last claim (one held for the length of a call).
@@ -133,8 +134,10 @@ class SharedState {
   bool quiescing() const;
   void SetQuiescing(bool quiescing);
   // Moves on before claims are dropped (or messages deleted without claims), so that a
-  // claim taken after that sees a new epoch.
-  std::uint64_t release_epoch() const;
+  // claim taken after that sees a new epoch; and after commits that make messages
+  // available or change a queue's attributes (NoteChange), so that a reader sees them.
+  std::uint64_t change_epoch() const;
+  void NoteChange();
 
  private:
   SharedHeader& header() const;

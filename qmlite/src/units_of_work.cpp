@@ -39,6 +39,7 @@ void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
     }
   }
   shared.ReleaseClaims(uow.slot);
+  if (uow.puts > 0) shared.NoteChange();
   uow.puts = 0;
   uow.persistent = false;
 }

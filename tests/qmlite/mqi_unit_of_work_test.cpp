@@ -4,6 +4,8 @@
 // attribute changed elsewhere takes effect at the next call. (Across processes and after
 // a kill: mqi_process_test.cpp.)
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -82,6 +84,77 @@ TEST_F(UnitOfWorkTest, ConnectionsTakeTurnsInDeliveryOrder) {
   EXPECT_EQ(Depth("Q1"), 0);
   Disconnect(a);
   Disconnect(b);
+}
+
+// What another connection (or A itself) does between two of A's gets is seen by A's
+// next get: a message of higher priority made available comes first, and a message got
+// elsewhere is never returned again, however A read the queue before.
+TEST_F(UnitOfWorkTest, TheNextGetSeesWhatHappenedSinceTheLastOne) {
+  struct Handles {
+    MQHCONN a, b;
+    MQHOBJ a_out, b_out, b_in;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Handles&)> meanwhile;
+    const char* next;  // what A's next get returns, after m0: body:backout count
+  };
+  const auto put_high = [this](MQHCONN h, MQHOBJ out, MQLONG options) {
+    MQMD md = {MQMD_DEFAULT};
+    std::memcpy(md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
+    md.Priority = 5;
+    ASSERT_OK(Put(h, out, "high", options, &md));
+  };
+  const Case cases[] = {
+      {"B puts a higher priority outside syncpoint",
+       [&](Handles& h) { put_high(h.b, h.b_out, MQPMO_NO_SYNCPOINT); },
+       "high:0"},
+      {"B puts a higher priority and commits",
+       [&](Handles& h) {
+         put_high(h.b, h.b_out, MQPMO_SYNCPOINT);
+         ASSERT_OK(Commit(h.b));
+       },
+       "high:0"},
+      {"A puts a higher priority outside syncpoint",
+       [&](Handles& h) { put_high(h.a, h.a_out, MQPMO_NO_SYNCPOINT); },
+       "high:0"},
+      {"B gets m1 outside syncpoint",
+       [this](Handles& h) {
+         EXPECT_EQ(Get(h.b, h.b_in, MQGMO_NO_SYNCPOINT).body, "m1");
+       },
+       "m2:0"},
+      {"B gets m1 and commits",
+       [this](Handles& h) {
+         EXPECT_EQ(Get(h.b, h.b_in, MQGMO_SYNCPOINT).body, "m1");
+         ASSERT_OK(Commit(h.b));
+       },
+       "m2:0"},
+      {"B gets m1 and backs out",
+       [this](Handles& h) {
+         EXPECT_EQ(Get(h.b, h.b_in, MQGMO_SYNCPOINT).body, "m1");
+         ASSERT_OK(Back(h.b));
+       },
+       "m1:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutCommitted("Q1", {"m0", "m1", "m2", "m3"});
+    Handles h{Connect(), Connect(), 0, 0, 0};
+    MQHOBJ a_in = Open(h.a, "Q1", MQOO_INPUT_SHARED);
+    h.a_out = Open(h.a, "Q1", MQOO_OUTPUT);
+    h.b_out = Open(h.b, "Q1", MQOO_OUTPUT);
+    h.b_in = Open(h.b, "Q1", MQOO_INPUT_SHARED);
+    EXPECT_EQ(Get(h.a, a_in, MQGMO_SYNCPOINT).body, "m0");
+    c.meanwhile(h);
+    const Got next = Get(h.a, a_in, MQGMO_SYNCPOINT);
+    EXPECT_EQ(next.body + ":" + std::to_string(next.md.BackoutCount), c.next);
+    while (Get(h.a, a_in, MQGMO_NO_SYNCPOINT).result.cc == MQCC_OK) {
+    }
+    ASSERT_OK(Commit(h.a));
+    Disconnect(h.a);
+    Disconnect(h.b);
+    ASSERT_EQ(Depth("Q1"), 0);
+  }
 }
 
 // CURDEPTH goes up with every put, committed or not, and down with every get, committed
