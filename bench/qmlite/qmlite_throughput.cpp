@@ -1,15 +1,19 @@
 // Measures qmlite's throughput: puts N messages of 1 KB (under syncpoint, committing
 // every 50), then gets them all under syncpoint committing every 50, at queue depths
-// 1,000 and 100,000, and prints messages per second for each phase. The get+commit cost
+// 1,000 and 100,000, and prints messages per second for each phase. The small depth is
+// filled and drained in rounds until it has passed as many messages as the large one, so
+// that both rates are measured over the same number of messages. The get+commit cost
 // per message must not grow with depth. Then one process, and two processes together,
 // drain a queue of 20,000 the same way: two must reach at least the rate of one.
-// Usage: qmlite_throughput [small] [large] [drained]
+// With several runs, each figure is measured once per run and the medians decide.
+// Usage: qmlite_throughput [small] [large] [drained] [runs]
 #include <cmqc.h>
 #include <cmqstrc.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,13 +39,22 @@ struct Rates {
   double get = 0;
 };
 
-bool Run(const std::string& home, int depth, Rates& rates) {
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Fills a queue to `depth` and drains it, `rounds` times.
+bool Run(const std::string& home, int depth, int rounds, Rates& rates) {
   std::string queue = "BENCH." + std::to_string(depth);
   {
     qmlite::Admin admin(home, "BENCH");
-    qmlite::QueueAttributes attrs;
-    attrs.maxdepth = depth + 1;
-    admin.DefineQueue(queue, attrs, false);
+    if (!admin.FindQueue(queue)) {
+      qmlite::QueueAttributes attrs;
+      attrs.maxdepth = depth + 1;
+      admin.DefineQueue(queue, attrs, false);
+    }
   }
   char qm[] = "BENCH";
   MQHCONN h = MQHC_UNUSABLE_HCONN;
@@ -54,42 +67,46 @@ bool Run(const std::string& home, int depth, Rates& rates) {
   MQOPEN(h, &od, MQOO_OUTPUT | MQOO_INPUT_AS_Q_DEF, &hobj, &cc, &rc);
   if (!Check("MQOPEN", cc, rc)) return false;
   std::string body(kMessageBytes, 'x');
-
-  using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
-  for (int i = 1; i <= depth; ++i) {
-    MQMD md = {MQMD_DEFAULT};
-    MQPMO pmo = {MQPMO_DEFAULT};
-    pmo.Options = MQPMO_SYNCPOINT;
-    MQPUT(h, hobj, &md, &pmo, kMessageBytes, body.data(), &cc, &rc);
-    if (!Check("MQPUT", cc, rc)) return false;
-    if (i % kBatch == 0 || i == depth) {
-      MQCMIT(h, &cc, &rc);
-      if (!Check("MQCMIT", cc, rc)) return false;
-    }
-  }
-  double put_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-
   std::string buffer(kMessageBytes, '\0');
-  start = Clock::now();
-  for (int i = 1; i <= depth; ++i) {
-    MQMD md = {MQMD_DEFAULT};
-    MQGMO gmo = {MQGMO_DEFAULT};
-    gmo.Options = MQGMO_SYNCPOINT;
-    MQLONG length = 0;
-    MQGET(h, hobj, &md, &gmo, kMessageBytes, buffer.data(), &length, &cc, &rc);
-    if (!Check("MQGET", cc, rc)) return false;
-    if (i % kBatch == 0 || i == depth) {
-      MQCMIT(h, &cc, &rc);
-      if (!Check("MQCMIT", cc, rc)) return false;
+  using Clock = std::chrono::steady_clock;
+  double put_seconds = 0, get_seconds = 0;
+  for (int round = 0; round < rounds; ++round) {
+    auto start = Clock::now();
+    for (int i = 1; i <= depth; ++i) {
+      MQMD md = {MQMD_DEFAULT};
+      MQPMO pmo = {MQPMO_DEFAULT};
+      pmo.Options = MQPMO_SYNCPOINT;
+      MQPUT(h, hobj, &md, &pmo, kMessageBytes, body.data(), &cc, &rc);
+      if (!Check("MQPUT", cc, rc)) return false;
+      if (i % kBatch == 0 || i == depth) {
+        MQCMIT(h, &cc, &rc);
+        if (!Check("MQCMIT", cc, rc)) return false;
+      }
     }
+    put_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+
+    start = Clock::now();
+    for (int i = 1; i <= depth; ++i) {
+      MQMD md = {MQMD_DEFAULT};
+      MQGMO gmo = {MQGMO_DEFAULT};
+      gmo.Options = MQGMO_SYNCPOINT;
+      MQLONG length = 0;
+      MQGET(h, hobj, &md, &gmo, kMessageBytes, buffer.data(), &length, &cc, &rc);
+      if (!Check("MQGET", cc, rc)) return false;
+      if (i % kBatch == 0 || i == depth) {
+        MQCMIT(h, &cc, &rc);
+        if (!Check("MQCMIT", cc, rc)) return false;
+      }
+    }
+    get_seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  double get_seconds = std::chrono::duration<double>(Clock::now() - start).count();
   MQCLOSE(h, &hobj, MQCO_NONE, &cc, &rc);
   MQDISC(&h, &cc, &rc);
-  rates.put = depth / put_seconds;
-  rates.get = depth / get_seconds;
-  std::printf("depth %7d: put %8.0f msg/s, get+commit %8.0f msg/s\n", depth, rates.put, rates.get);
+  const double messages = static_cast<double>(depth) * rounds;
+  rates.put = messages / put_seconds;
+  rates.get = messages / get_seconds;
+  std::printf("depth %7d: put %8.0f msg/s, get+commit %8.0f msg/s (%d round(s))\n", depth,
+              rates.put, rates.get, rounds);
   return true;
 }
 
@@ -188,8 +205,9 @@ int main(int argc, char** argv) {
   int small = argc > 1 ? std::atoi(argv[1]) : 1000;
   int large = argc > 2 ? std::atoi(argv[2]) : 100000;
   int drained = argc > 3 ? std::atoi(argv[3]) : 20000;
-  if (small <= 0 || large <= 0 || drained <= 0) {
-    std::fprintf(stderr, "usage: qmlite_throughput [small-depth] [large-depth] [drained]\n");
+  int runs = argc > 4 ? std::atoi(argv[4]) : 1;
+  if (small <= 0 || large <= 0 || drained <= 0 || runs <= 0 || argc > 5) {
+    std::fprintf(stderr, "usage: qmlite_throughput [small-depth] [large-depth] [drained] [runs]\n");
     return 2;
   }
   char pattern[] = "/tmp/qmlite_bench_XXXXXX";
@@ -199,25 +217,36 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     qmlite::CreateQueueManager(home, "BENCH", false, std::nullopt, std::nullopt);
-    Rates at_small, at_large;
-    if (!Run(home, small, at_small) || !Run(home, large, at_large)) {
-      status = 1;
-    } else {
-      double ratio = at_large.get / at_small.get;
-      std::printf("get+commit rate at %d relative to %d: %.2f (must be at least 0.80)\n", large,
-                  small, ratio);
-      status = ratio >= 0.8 ? 0 : 1;
+    std::vector<double> depth_ratios, drain_ratios;
+    for (int run = 1; run <= runs; ++run) {
+      if (runs > 1) std::printf("run %d of %d\n", run, runs);
+      Rates at_small, at_large;
       double one = 0, two = 0;
-      if (!DrainTogether(home, "BENCH.DRAIN", drained, 1, one) ||
+      if (!Run(home, small, std::max(1, large / small), at_small) ||
+          !Run(home, large, 1, at_large) || !DrainTogether(home, "BENCH.DRAIN", drained, 1, one) ||
           !DrainTogether(home, "BENCH.DRAIN", drained, 2, two)) {
         status = 1;
-      } else {
-        std::printf(
-            "two processes draining one queue relative to one: %.2f (must be at least "
-            "1.00)\n",
-            two / one);
-        if (two < one) status = 1;
+        break;
       }
+      depth_ratios.push_back(at_large.get / at_small.get);
+      drain_ratios.push_back(two / one);
+      if (runs > 1) {
+        std::printf("get+commit rate at %d relative to %d: %.2f\n", large, small,
+                    depth_ratios.back());
+        std::printf("two processes draining one queue relative to one: %.2f\n",
+                    drain_ratios.back());
+      }
+    }
+    if (status == 0) {
+      const double depth_ratio = Median(depth_ratios);
+      const double drain_ratio = Median(drain_ratios);
+      const char* of = runs > 1 ? "median, " : "";
+      std::printf("get+commit rate at %d relative to %d: %.2f (%smust be at least 0.80)\n", large,
+                  small, depth_ratio, of);
+      std::printf(
+          "two processes draining one queue relative to one: %.2f (%smust be at least 1.00)\n",
+          drain_ratio, of);
+      if (depth_ratio < 0.8 || drain_ratio < 1.0) status = 1;
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
