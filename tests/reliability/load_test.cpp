@@ -27,7 +27,9 @@ TEST(Load, FourProcessesDrainOneQueueExactlyOnce) {
   home.Mqsc("QM", "DEFINE QLOCAL(IN) BOQNAME(BO) BOTHRESH(3) MAXDEPTH(999999999)");
   std::string lines;
   for (long seq = 0; seq < messages; ++seq) lines += SeqBody(seq) + "\n";
-  home.Tool({"put", "QM", "IN"}, lines);
+  // One commit per line: seconds on a quiet machine, many more while the suite runs
+  // beside other builds on two cores.
+  home.Tool({"put", "QM", "IN"}, lines, std::chrono::minutes(5));
   ASSERT_EQ(home.Depth("QM", "IN"), messages);
 
   HttpListener listener;

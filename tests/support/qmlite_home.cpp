@@ -67,13 +67,15 @@ std::map<std::string, std::optional<std::string>> QmliteHome::Env(
 }
 
 std::string QmliteHome::Tool(const std::vector<std::string>& args,
-                             const std::optional<std::string>& stdin_text) {
+                             const std::optional<std::string>& stdin_text,
+                             std::chrono::milliseconds timeout) {
   ProcessSpec request;
   request.argv = {"qmlite", "--home", path()};
   request.argv.insert(request.argv.end(), args.begin(), args.end());
   request.program = ToolPath();
   request.env = Env();
   request.stdin_text = stdin_text;
+  request.timeout = timeout;
   ProcessResult result = RunProcess(request);
   if (!result.exited || result.exit_status != 0) {
     std::string words;

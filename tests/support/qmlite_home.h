@@ -49,9 +49,11 @@ class QmliteHome {
   std::vector<BrowsedMessage> Browse(const std::string& qm, const std::string& queue);
   long Depth(const std::string& qm, const std::string& queue);
 
-  // Runs `qmlite --home HOME args...` and returns its standard output.
+  // Runs `qmlite --home HOME args...` and returns its standard output; a run longer than
+  // `timeout` is killed and fails the test.
   std::string Tool(const std::vector<std::string>& args,
-                   const std::optional<std::string>& stdin_text = std::nullopt);
+                   const std::optional<std::string>& stdin_text = std::nullopt,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Runs `qmlite --home HOME args...` and returns what it did, whatever its status; for
   // commands whose failure or standard error is the point, such as `trigger`.
   ProcessResult RunTool(const std::vector<std::string>& args,
