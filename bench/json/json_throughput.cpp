@@ -1,6 +1,7 @@
 // json_throughput: times the JSON check plus serialisation (or, with --bulk,
-// JSONtoElasticBulk) over every file of each directory, best of 5, and prints
-// "DIR  MB/s  docs/s" (input bytes); --peer rapidjson times RapidJSON on the same files.
+// JSONtoElasticBulk) over every file of each directory, median of 7 rounds, and prints
+// "DIR  MB/s  docs/s" (input bytes); --peer rapidjson times RapidJSON on the same files
+// in the same rounds and prints the median ratio (above 1: ours is faster).
 // --make-samples DIR writes sample sets; --rss FILE reports the peak memory of one file.
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,34 +82,107 @@ std::string MakeEvent(std::mt19937_64& random, std::uint64_t id) {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
-// {"batch": n, "evrecords": [events...]} of about `bytes` bytes.
-std::string MakeDocument(std::mt19937_64& random, std::uint64_t& id, std::size_t bytes) {
+// One record of text: long strings with a few escapes, as logs and free-text fields
+// carry them.
+std::string MakeTextRecord(std::mt19937_64& random, std::uint64_t id) {
+  static const char* kWords[] = {"queue",        "message",    "delivered",      "the",
+                                 "listener",     "batch",      "commit",         "caf\\u00e9",
+                                 "line\\nbreak", "tab\\there", "\\\"quoted\\\"", "path\\/to"};
+  std::string record = "{\"orvexUniqueId\": \"txt-" + std::to_string(id) + "\"";
+  for (int field = 0; field < 4; ++field) {
+    record += ", \"text" + std::to_string(field) + "\": \"";
+    const std::uint64_t words = 20 + random() % 60;
+    for (std::uint64_t w = 0; w < words; ++w) {
+      if (w != 0) record += ' ';
+      record += kWords[random() % (sizeof kWords / sizeof kWords[0])];
+    }
+    record += '"';
+  }
+  return record + "}";
+}
+
+// One record of numbers: integers of every size, doubles of every magnitude, and a
+// matrix of doubles, as metrics and measurements carry them.
+std::string MakeNumberRecord(std::mt19937_64& random, std::uint64_t id) {
+  char buf[64];
+  std::string record = "{\"orvexUniqueId\": " + std::to_string(id) + ", \"counts\": [";
+  for (int i = 0; i < 16; ++i) {
+    if (i != 0) record += ", ";
+    record += std::to_string(static_cast<std::int64_t>(random() >> (random() % 60)) -
+                             static_cast<std::int64_t>(random() % 1000));
+  }
+  record += "], \"samples\": [";
+  for (int row = 0; row < 4; ++row) {
+    record += row == 0 ? "[" : ", [";
+    for (int i = 0; i < 6; ++i) {
+      const double scale = std::pow(10.0, static_cast<double>(random() % 40) - 20.0);
+      const int n = std::snprintf(buf, sizeof buf, "%s%.17g", i == 0 ? "" : ", ",
+                                  static_cast<double>(random()) / 1.8446744073709552e19 * scale);
+      record.append(buf, static_cast<std::size_t>(n));
+    }
+    record += "]";
+  }
+  const int n = std::snprintf(buf, sizeof buf, "], \"mean\": %.6f, \"max\": %.3e}",
+                              static_cast<double>(random() % 100000000) / 1000.0,
+                              static_cast<double>(random()));
+  record.append(buf, static_cast<std::size_t>(n));
+  return record;
+}
+
+// One record of mixed content: an event (strings, integers, doubles, booleans, null,
+// nested objects) with nested arrays beside it.
+std::string MakeMixedRecord(std::mt19937_64& random, std::uint64_t id) {
+  std::string record = MakeEvent(random, id);
+  record.pop_back();  // the closing brace
+  record += ", \"flags\": [true, false, " + std::string(random() % 2 ? "true" : "false") +
+            "], \"grid\": [[" + std::to_string(random() % 1000) + ", " +
+            std::to_string(random() % 1000) + "], [" + std::to_string(random() % 1000) +
+            ", [\"deep\", " + std::to_string(random() % 7) + ".5, null]]]}";
+  return record;
+}
+
+// {"batch": n, "evrecords": [records...]} of about `bytes` bytes.
+template <typename MakeRecord>
+std::string MakeDocument(std::mt19937_64& random, std::uint64_t& id, std::size_t bytes,
+                         MakeRecord make_record) {
   std::string doc = "{\"batch\": " + std::to_string(id) + ", \"evrecords\": [";
   bool first = true;
   while (doc.size() < bytes) {
     if (!first) doc += ", ";
     first = false;
-    doc += MakeEvent(random, id++);
+    doc += make_record(random, id++);
   }
   doc += "]}";
   return doc;
 }
 
+// A folder of `count` documents of about `bytes` bytes each.
+template <typename MakeRecord>
+void WriteDocuments(const fs::path& dir, int count, std::size_t bytes, std::mt19937_64& random,
+                    std::uint64_t& id, MakeRecord make_record) {
+  fs::create_directories(dir);
+  for (int i = 0; i < count; ++i) {
+    WriteFile(dir / ("doc" + std::to_string(i) + ".json"),
+              MakeDocument(random, id, bytes, make_record));
+  }
+}
+
+// Every kind of document the program meets: single events, 1 MB batches of events, of
+// text and of numbers, and batches of mixed content of 17 MB.
 void MakeSamples(const fs::path& dir) {
   std::mt19937_64 random(42);
   std::uint64_t id = 0;
   fs::create_directories(dir / "events");
-  fs::create_directories(dir / "large");
   for (int i = 0; i < 3000; ++i) {
     WriteFile(dir / "events" / ("event" + std::to_string(i) + ".json"), MakeEvent(random, id++));
   }
-  for (int i = 0; i < 16; ++i) {
-    WriteFile(dir / "large" / ("doc" + std::to_string(i) + ".json"),
-              MakeDocument(random, id, 1 << 20));
-  }
-  WriteFile(dir / "big64.json", MakeDocument(random, id, std::size_t{64} << 20));
-  std::cout << "wrote " << (dir / "events") << " (3000 events), " << (dir / "large")
-            << " (16 documents of 1 MB), " << (dir / "big64.json") << " (64 MB)\n";
+  WriteDocuments(dir / "large", 16, 1 << 20, random, id, MakeEvent);
+  WriteDocuments(dir / "strings", 16, 1 << 20, random, id, MakeTextRecord);
+  WriteDocuments(dir / "numbers", 16, 1 << 20, random, id, MakeNumberRecord);
+  WriteDocuments(dir / "mixed", 2, std::size_t{17} << 20, random, id, MakeMixedRecord);
+  std::cout << "wrote in " << dir
+            << ": events (3000 events), large, strings and numbers (16 documents of 1 MB "
+               "each), mixed (2 documents of 17 MB)\n";
 }
 
 std::size_t RunVantrel(const std::vector<std::string>& files, bool bulk) {
@@ -159,6 +234,11 @@ double TimeRun(Run run, std::size_t& sink) {
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   } while (elapsed < 0.2 && passes < 100000);
   return elapsed / passes;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 long PeakRssKiB() {
@@ -226,19 +306,26 @@ int main(int argc, char** argv) {
     }
     if (files.empty()) continue;
     const double mb = static_cast<double>(bytes) / 1e6;
-    // Best of 5; with a peer the runs alternate, so a machine whose load changes
-    // affects both alike.
-    double ours = 1e300;
-    double theirs = 1e300;
-    for (int round = 0; round < 5; ++round) {
-      ours = std::min(ours, TimeRun([&] { return RunVantrel(files, bulk); }, sink));
-      if (peer) theirs = std::min(theirs, TimeRun([&] { return RunRapidJson(files); }, sink));
+    // Medians of 7 rounds; with a peer the runs alternate within each round, and the
+    // ratio is the median of the rounds' ratios, so a machine whose load changes affects
+    // both alike.
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    std::vector<double> ratios;
+    for (int round = 0; round < 7; ++round) {
+      ours.push_back(TimeRun([&] { return RunVantrel(files, bulk); }, sink));
+      if (peer) {
+        theirs.push_back(TimeRun([&] { return RunRapidJson(files); }, sink));
+        ratios.push_back(theirs.back() / ours.back());
+      }
     }
-    std::printf("%s  %.1f MB/s  %.0f docs/s\n", dir.c_str(), mb / ours,
-                static_cast<double>(files.size()) / ours);
+    const double our_time = Median(ours);
+    std::printf("%s  %.1f MB/s  %.0f docs/s\n", dir.c_str(), mb / our_time,
+                static_cast<double>(files.size()) / our_time);
     if (peer) {
+      const double their_time = Median(theirs);
       std::printf("%s (rapidjson)  %.1f MB/s  %.0f docs/s  ratio %.2f\n", dir.c_str(),
-                  mb / theirs, static_cast<double>(files.size()) / theirs, theirs / ours);
+                  mb / their_time, static_cast<double>(files.size()) / their_time, Median(ratios));
     }
   }
   return sink == 0 ? 1 : 0;
