@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "delivery/byte_scan.h"
+
 namespace vantrel {
 
 using json_detail::Node;
@@ -26,15 +28,6 @@ std::string JsonFault::Description() const {
 }
 
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// Whether any byte of `w` is zero / below `n` (bytes below 0x80, n <= 0x80).
-inline std::uint64_t HasZeroByte(std::uint64_t w) { return (w - kOnes) & ~w & kHighs; }
-inline std::uint64_t HasByteBelow(std::uint64_t w, std::uint64_t n) {
-  return (w - kOnes * n) & ~w & kHighs;
-}
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline bool IsHex(char c) {
@@ -48,7 +41,7 @@ void RequireAscii(std::string_view text) {
   for (; i + 32 <= n; i += 32) {
     std::uint64_t w[4];
     std::memcpy(w, p + i, sizeof w);
-    if (((w[0] | w[1] | w[2] | w[3]) & kHighs) != 0) break;
+    if (((w[0] | w[1] | w[2] | w[3]) & json_detail::kHighBits) != 0) break;
   }
   for (; i < n; ++i) {
     if (p[i] > 127) {
@@ -168,13 +161,16 @@ void JsonReader::ReadString(NodeKind kind) {
   const char* q = start;
   std::uint8_t flags = 0;
   for (;;) {
+    // Straight to the next quote, backslash, control character or 0x7F.
     while (end_ - q >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, q, 8);
-      const std::uint64_t special = HasByteBelow(w, 0x20) | HasZeroByte(w ^ (kOnes * '"')) |
-                                    HasZeroByte(w ^ (kOnes * '\\')) |
-                                    HasZeroByte(w ^ (kOnes * 0x7F));
-      if (special != 0) break;
+      const std::uint64_t w = json_detail::LoadWord(q);
+      const std::uint64_t special =
+          json_detail::BytesBelow(w, 0x20) | json_detail::BytesEqual(w, '"') |
+          json_detail::BytesEqual(w, '\\') | json_detail::BytesEqual(w, 0x7F);
+      if (special != 0) {
+        q += json_detail::FirstFlagged(special);
+        break;
+      }
       q += 8;
     }
     if (q == end_) Fail("Unterminated string starting at", p_);

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "delivery/byte_scan.h"
+
 namespace vantrel {
 
 using json_detail::Node;
@@ -156,45 +158,49 @@ void JsonWriter::WriteString(const Node& node, std::string_view raw) {
   // Each input character gives at most six output characters (0x7F as \u007f).
   char* p = Ensure(raw.size() * 6 + 2);
   *p++ = '"';
-  for (std::size_t i = 0; i < raw.size();) {
-    const char c = raw[i];
-    if (c == '\\') {
-      const char kind = raw[i + 1];
-      unsigned unit;
-      switch (kind) {
-        case 'b':
-          unit = '\b';
-          break;
-        case 'f':
-          unit = '\f';
-          break;
-        case 'n':
-          unit = '\n';
-          break;
-        case 'r':
-          unit = '\r';
-          break;
-        case 't':
-          unit = '\t';
-          break;
-        case 'u':
-          // Surrogates, paired or lone, come out as their own escapes: the same text
-          // as writing a character above U+FFFF as its pair.
-          unit = json_detail::HexQuad(raw.data() + i + 2);
-          i += 4;
-          break;
-        default:  // '"', '\\', '/'
-          unit = static_cast<unsigned char>(kind);
-          break;
+  const char* s = raw.data();
+  const char* const end = s + raw.size();
+  for (;;) {
+    // Text up to the next backslash or 0x7F comes out as it is, eight bytes at a time:
+    // the room ensured above takes a whole word even where only part of it counts.
+    while (end - s >= 8) {
+      const std::uint64_t w = json_detail::LoadWord(s);
+      std::memcpy(p, s, 8);
+      const std::uint64_t special =
+          json_detail::BytesEqual(w, '\\') | json_detail::BytesEqual(w, 0x7F);
+      if (special != 0) {
+        const std::size_t run = json_detail::FirstFlagged(special);
+        s += run;
+        p += run;
+        break;
       }
-      i += 2;
-      p = PutUnit(p, unit);
-    } else if (c == 0x7F) {
+      s += 8;
+      p += 8;
+    }
+    while (s != end && *s != '\\' && *s != 0x7F) *p++ = *s++;
+    if (s == end) break;
+    if (*s == 0x7F) {
       p = PutUnit(p, 0x7F);
-      ++i;
-    } else {
-      *p++ = c;
-      ++i;
+      ++s;
+      continue;
+    }
+    switch (s[1]) {
+      case 'u':
+        // Surrogates, paired or lone, come out as their own escapes: the same text
+        // as writing a character above U+FFFF as its pair.
+        p = PutUnit(p, json_detail::HexQuad(s + 2));
+        s += 6;
+        break;
+      case '/':
+        *p++ = '/';
+        s += 2;
+        break;
+      default:  // \" \\ \b \f \n \r \t are written as they were read
+        p[0] = '\\';
+        p[1] = s[1];
+        p += 2;
+        s += 2;
+        break;
     }
   }
   *p++ = '"';

@@ -86,6 +86,32 @@ TEST(JsonCheckTest, PlacesTheFaultOfInvalidText) {
   }
 }
 
+// A string is scanned eight bytes at a time: its end, and a raw control character in it,
+// are found at every place of a string longer than a word.
+TEST(JsonCheckTest, FindsWhereAStringEndsOrFailsAtEveryPlace) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    const std::string body(length, 'x');
+    const std::string closed = "[\"" + body + "\", 1]";
+    const JsonCheckResult whole = CheckJson(closed);
+    ASSERT_TRUE(whole.valid) << whole.fault.Description();
+    EXPECT_TRUE(whole.document.root().Elements()[0].StringEquals(body));
+    for (const char control : {'\x01', '\n', '\x1f'}) {
+      std::string text = "[\"" + body + "yyyyyyyyyy\"]";
+      text[2 + length] = control;
+      const JsonCheckResult bad = CheckJson(text);
+      ASSERT_FALSE(bad.valid);
+      EXPECT_EQ(bad.fault.what, "Invalid control character at");
+      EXPECT_EQ(bad.fault.offset, 2 + length);
+    }
+    const std::string unclosed = "[\"" + body;
+    const JsonCheckResult open = CheckJson(unclosed);
+    ASSERT_FALSE(open.valid);
+    EXPECT_EQ(open.fault.what, "Unterminated string starting at");
+    EXPECT_EQ(open.fault.offset, 1u);
+  }
+}
+
 TEST(JsonCheckTest, DescribesTheFaultAndItsPlace) {
   const JsonCheckResult missing_comma = CheckJson(R"({"a": 1 "b": 2})");
   ASSERT_FALSE(missing_comma.valid);

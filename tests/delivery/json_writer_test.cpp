@@ -70,6 +70,28 @@ TEST(JsonWriterTest, EscapesByTheRules) {
   });
 }
 
+// Strings are read and written eight bytes at a time: each escape, and 0x7F, at every
+// place of a string longer than a word, alone and next to another.
+TEST(JsonWriterTest, EscapesAtEveryPlaceOfALongString) {
+  const std::vector<Case> specials = {{R"(\n)", R"(\n)"},
+                                      {R"(\")", R"(\")"},
+                                      {R"(\/)", "/"},
+                                      {R"(\u00E9)", R"(\u00e9)"},
+                                      {R"(\u0041)", "A"},
+                                      {"\x7f", R"(\u007f)"},
+                                      {"\x7f\\t", R"(\u007f\t)"},
+                                      {R"(\\\u0001)", R"(\\\u0001)"}};
+  for (const Case& special : specials) {
+    for (std::size_t place = 0; place <= 20; ++place) {
+      const std::string before(place, 'a');
+      const std::string after(20 - place, 'b');
+      SCOPED_TRACE("at " + std::to_string(place));
+      ExpectRewrites(
+          {{'"' + before + special.in + after + '"', '"' + before + special.out + after + '"'}});
+    }
+  }
+}
+
 TEST(JsonWriterTest, WritesIntegersExactly) {
   ExpectRewrites({
       {"0", "0"},
