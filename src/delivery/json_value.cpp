@@ -3,8 +3,9 @@
 // value and the later names are flagged to be skipped.
 #include "delivery/json_value.h"
 
-#include <new>
 #include <utility>
+
+#include "delivery/tape_memory.h"
 
 namespace vantrel {
 
@@ -38,9 +39,11 @@ NodeArray::NodeArray(NodeArray&& other) noexcept
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)) {}
 
+NodeArray::~NodeArray() { FreeTape(data_, capacity_ * sizeof(Node)); }
+
 NodeArray& NodeArray::operator=(NodeArray&& other) noexcept {
   if (this != &other) {
-    std::free(data_);
+    FreeTape(data_, capacity_ * sizeof(Node));
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -50,9 +53,7 @@ NodeArray& NodeArray::operator=(NodeArray&& other) noexcept {
 
 void NodeArray::Reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
-  void* grown = std::realloc(data_, capacity * sizeof(Node));
-  if (grown == nullptr) throw std::bad_alloc();
-  data_ = static_cast<Node*>(grown);
+  data_ = static_cast<Node*>(GrowTape(data_, capacity_ * sizeof(Node), capacity * sizeof(Node)));
   capacity_ = capacity;
 }
 

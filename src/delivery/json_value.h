@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -68,8 +67,9 @@ struct Node {
 };
 static_assert(sizeof(Node) == 12, "nodes are kept small: the tape is the reader's memory");
 
-// A growable array of trivially copyable nodes on malloc/realloc: a large tape grows by
-// remapping instead of copying, which keeps the peak memory of big documents low.
+// A growable array of trivially copyable nodes in tape memory (delivery/tape_memory.h):
+// a large tape grows by remapping instead of copying, which keeps the peak memory of big
+// documents low, and its pages are huge where the system offers them.
 class NodeArray {
  public:
   NodeArray() = default;
@@ -77,7 +77,7 @@ class NodeArray {
   NodeArray& operator=(const NodeArray&) = delete;
   NodeArray(NodeArray&& other) noexcept;
   NodeArray& operator=(NodeArray&& other) noexcept;
-  ~NodeArray() { std::free(data_); }
+  ~NodeArray();
 
   void Reserve(std::size_t capacity);
   Node& Append() {
