@@ -19,7 +19,7 @@ void PutToBOQueue(const std::string& exitMsg) {
   pmo.Options = MQPMO_PASS_ALL_CONTEXT | MQPMO_SYNCPOINT | MQPMO_FAIL_IF_QUIESCING;
   pmo.Context = *state.queue;
   try {
-    PutOne(*state.qmgr, state.BOQName, state.md, pmo, state.message);
+    PutOne(*state.qmgr, state.BOQName, state.md, pmo, state.message.view());
   } catch (const std::exception& e) {  // an MQ error, or a name MQ cannot hold
     LogError("Putting to backout queue '" + state.BOQName + "' failed.\n" + e.what());
     OnFailure(exitMsg);

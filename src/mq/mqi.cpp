@@ -12,8 +12,8 @@
 namespace vantrel {
 namespace {
 
-// The first try of a get uses a buffer of at least this size, so that most messages
-// need one call.
+// The first get makes the buffer at least this large, so that most messages need one
+// call.
 constexpr std::size_t kInitialGetBuffer = 64 * 1024;
 
 // MQ name fields are 48 characters, NUL-padded here; a name that fills all 48 needs no
@@ -91,51 +91,37 @@ MQLONG InquireNumber(MQHCONN qmgr, MQHOBJ queue, MQLONG selector) {
 }
 
 std::optional<std::string> Get(MQHCONN qmgr, MQHOBJ queue, MQMD& md, MQGMO& gmo,
-                               std::string& message) {
-  // The get lands in a buffer that only grows and is never cleared again, so a get costs
-  // what it receives, not the buffer's size (resizing `message` itself to its capacity
-  // would zero-fill it on every get).
-  static std::string buffer(kInitialGetBuffer, '\0');
+                               MessageBuffer& message) {
+  message.Reserve(kInitialGetBuffer);
   const MQMD before = md;  // the selection (MsgId, CorrelId) and conversion target
   for (;;) {
     MQLONG dataLength = 0;
     MQLONG compCode = MQCC_UNKNOWN;
     MQLONG reason = MQRC_NONE;
-    MQGET(qmgr, queue, &md, &gmo, static_cast<MQLONG>(buffer.size()), buffer.data(),
+    MQGET(qmgr, queue, &md, &gmo, static_cast<MQLONG>(message.capacity()), message.data(),
           &dataLength, &compCode, &reason);
     if (compCode == MQCC_WARNING && reason == MQRC_TRUNCATED_MSG_FAILED) {
       // The message stayed on the queue; ask again for it whole, as the first try did.
       md = before;
-      if (dataLength > 0 && static_cast<std::size_t>(dataLength) > buffer.size()) {
-        buffer.resize(static_cast<std::size_t>(dataLength));
+      if (dataLength > 0 && static_cast<std::size_t>(dataLength) > message.capacity()) {
+        message.Reserve(static_cast<std::size_t>(dataLength));
         continue;
       }
     }
     if ((compCode != MQCC_OK && compCode != MQCC_WARNING) ||
         reason == MQRC_TRUNCATED_MSG_FAILED) {
       md = before;
-      message.clear();
+      message.SetSize(0);
       RaiseUnlessOk("MQGET", compCode, reason);
     }
-    const std::size_t length =
-        std::min(dataLength < 0 ? std::size_t{0} : static_cast<std::size_t>(dataLength),
-                 buffer.size());
-    if (length > kInitialGetBuffer) {
-      // A large message is handed over, not copied, so it is held once; the buffer
-      // takes what `message` held and grows again when a large message needs it.
-      message.swap(buffer);
-      message.resize(length);
-      if (buffer.size() < kInitialGetBuffer) buffer.resize(kInitialGetBuffer);
-    } else {
-      message.assign(buffer.data(), length);
-    }
+    message.SetSize(std::min(dataLength < 0 ? std::size_t{0} : static_cast<std::size_t>(dataLength),
+                             message.capacity()));
     if (compCode == MQCC_WARNING) return DescribeReason("MQGET", reason);
     return std::nullopt;
   }
 }
 
-void PutOne(MQHCONN qmgr, const std::string& name, MQMD& md, MQPMO& pmo,
-            const std::string& body) {
+void PutOne(MQHCONN qmgr, const std::string& name, MQMD& md, MQPMO& pmo, std::string_view body) {
   MQOD od = {MQOD_DEFAULT};
   PlaceName(od.ObjectName, name, "queue");
   MQLONG compCode = MQCC_UNKNOWN;

@@ -8,6 +8,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "mq/message_buffer.h"
 
 namespace vantrel {
 
@@ -33,19 +36,19 @@ std::string InquireText(MQHCONN qmgr, MQHOBJ queue, MQLONG selector, MQLONG leng
 // MQINQ of one integer attribute.
 MQLONG InquireNumber(MQHCONN qmgr, MQHOBJ queue, MQLONG selector);
 
-// MQGET of the whole next message into `message`, whatever its length. `message`'s
-// capacity is the get buffer: it grows when MQ answers MQRC_TRUNCATED_MSG_FAILED and is
-// kept between gets. The retry after a truncation goes out with `md` as it was before
-// the first try (MQ rewrites `md` even then). After a failed get `md` is as it was.
+// MQGET of the whole next message into `message`, whatever its length. The get writes
+// into `message`'s buffer, which grows when MQ answers MQRC_TRUNCATED_MSG_FAILED and is
+// kept from one get to the next. The retry after a truncation goes out with `md` as it
+// was before the first try (MQ rewrites `md` even then). After a failed get `md` is as
+// it was and `message` is empty.
 // A get that returns the message but completes with MQCC_WARNING (for example
 // MQRC_NOT_CONVERTED: the body as it was put) yields the message and the warning's
 // description; a get that returns no message raises the MQ error.
 std::optional<std::string> Get(MQHCONN qmgr, MQHOBJ queue, MQMD& md, MQGMO& gmo,
-                               std::string& message);
+                               MessageBuffer& message);
 
 // MQPUT1 of `body` to the queue `name` with `md` and `pmo`.
-void PutOne(MQHCONN qmgr, const std::string& name, MQMD& md, MQPMO& pmo,
-            const std::string& body);
+void PutOne(MQHCONN qmgr, const std::string& name, MQMD& md, MQPMO& pmo, std::string_view body);
 
 // MQSET of one integer attribute.
 void SetNumber(MQHCONN qmgr, MQHOBJ queue, MQLONG selector, MQLONG value);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "mq/message_buffer.h"
+
 namespace vantrel {
 
 struct RunState {
@@ -17,7 +19,7 @@ struct RunState {
   std::string BOQName;              // backout queue, white space trimmed; empty for none
   MQLONG BOThresh = 0;              // backout threshold; 0 means no poison test
   MQMD md = {MQMD_DEFAULT};         // descriptor of every get; then of the current message
-  std::string message;              // body of the current message
+  MessageBuffer message;            // body of the current message, in the get buffer
 };
 
 // The process's one RunState.

@@ -17,7 +17,7 @@ namespace vantrel {
 
 void DeliverMessage(const RunOptions& options) {
   RunState& state = State();
-  const std::string_view message = state.message;
+  const std::string_view message = state.message.view();
   // A body that is not ASCII, or that the reader cannot take, throws here and ends the
   // run through the get loop's catch-all: it is backed out, never moved.
   const JsonCheckResult checked = CheckJson(message);

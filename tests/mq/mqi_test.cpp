@@ -58,14 +58,14 @@ TEST_F(MqiTest, GetsEveryMessageWholeWhateverItsLength) {
 
   MQMD md = {MQMD_DEFAULT};
   MQGMO gmo = NoWait();
-  std::string message;
+  MessageBuffer message;
   for (const std::string& body : bodies) {
     SCOPED_TRACE(body.size());
     std::memcpy(md.MsgId, MQMI_NONE, sizeof md.MsgId);
     std::memcpy(md.CorrelId, MQCI_NONE, sizeof md.CorrelId);
     EXPECT_EQ(Get(qmgr_, queue_, md, gmo, message), std::nullopt);
     EXPECT_EQ(message.size(), body.size());
-    EXPECT_TRUE(message == body);
+    EXPECT_TRUE(message.view() == body);
   }
   Commit(qmgr_);
   EXPECT_EQ(home_.Depth("QM1", "IN"), 0);
@@ -86,9 +86,9 @@ TEST_F(MqiTest, ASelectedLargeMessageArrivesWhole) {
   MQMD md = {MQMD_DEFAULT};
   std::memset(md.MsgId, 'B', sizeof md.MsgId);
   MQGMO gmo = NoWait();
-  std::string message;
+  MessageBuffer message;
   ASSERT_EQ(Get(qmgr_, queue_, md, gmo, message), std::nullopt);
-  EXPECT_TRUE(message == bodies[1]) << message.size();
+  EXPECT_TRUE(message.view() == bodies[1]) << message.size();
   EXPECT_EQ(std::string(reinterpret_cast<char*>(md.MsgId), 24), std::string(24, 'B'));
   Commit(qmgr_);
   std::vector<test::BrowsedMessage> left = home_.Browse("QM1", "IN");
@@ -102,7 +102,7 @@ TEST_F(MqiTest, AFailedGetLeavesTheDescriptorAsItWas) {
   Open();
   MQMD md = {MQMD_DEFAULT};
   MQGMO gmo = NoWait();
-  std::string message;
+  MessageBuffer message;
   ASSERT_EQ(Get(qmgr_, queue_, md, gmo, message), std::nullopt);
   MQMD reset = md;
   std::memcpy(reset.MsgId, MQMI_NONE, sizeof reset.MsgId);
@@ -117,6 +117,7 @@ TEST_F(MqiTest, AFailedGetLeavesTheDescriptorAsItWas) {
     EXPECT_STREQ(e.what(), "MQGET: MQRC_NO_MSG_AVAILABLE (2033)");
   }
   EXPECT_EQ(std::memcmp(&md, &reset, sizeof md), 0);
+  EXPECT_EQ(message.size(), 0u);
   Backout(qmgr_);
 }
 
@@ -133,10 +134,10 @@ TEST_F(MqiTest, AWarningGetYieldsTheMessageAsPut) {
     SCOPED_TRACE(body.size());
     MQMD md = {MQMD_DEFAULT};
     MQGMO gmo = NoWait(MQGMO_CONVERT);
-    std::string message;
+    MessageBuffer message;
     std::optional<std::string> warning = Get(qmgr_, queue_, md, gmo, message);
     EXPECT_EQ(warning, std::optional<std::string>("MQGET: MQRC_SOURCE_CCSID_ERROR (2111)"));
-    EXPECT_TRUE(message == body);
+    EXPECT_TRUE(message.view() == body);
     EXPECT_EQ(md.CodedCharSetId, 4711);
   }
   Commit(qmgr_);

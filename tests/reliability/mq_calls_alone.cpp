@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     MQMD md = {MQMD_DEFAULT};
     MQGMO gmo = {MQGMO_DEFAULT};
     gmo.Options = MQGMO_CONVERT | MQGMO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING;
-    std::string message;
+    vantrel::MessageBuffer message;
     vantrel::Get(qmgr, queue, md, gmo, message);
     if (disposal == "deliver") {
       vantrel::Commit(qmgr);
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       MQPMO pmo = {MQPMO_DEFAULT};
       pmo.Options = MQPMO_PASS_ALL_CONTEXT | MQPMO_SYNCPOINT | MQPMO_FAIL_IF_QUIESCING;
       pmo.Context = queue;
-      vantrel::PutOne(qmgr, argv[3], md, pmo, message);
+      vantrel::PutOne(qmgr, argv[3], md, pmo, message.view());
       vantrel::Commit(qmgr);
     } else if (disposal == "refuse") {
       vantrel::SetNumber(qmgr, queue, MQIA_TRIGGER_CONTROL, MQTC_OFF);
