@@ -30,21 +30,41 @@ struct CurlStringDeleter {
   void operator()(char* text) const { curl_free(text); }
 };
 
+// Which way a failure of the post goes; see RaiseHttpError.
+enum class HttpFailure { kRequest, kClient };
+
+// The one place that composes and raises the HTTP error. A request failure (kRequest) is
+// the post's own: a URL refused by CheckURL or by libcurl, no connection, a failed TLS
+// handshake or certificate check, a broken or lost response, an answer outside 200-299.
+// It writes ERROR "Posting to '%s' failed.\n%s" with the redacted `fullURL` and the
+// description, and throws PostFailed, which the pump turns into TidyUp("HTTP Failure").
+// Everything else (kClient) is the client itself failing: libcurl that cannot start, no
+// memory, an option it refuses, a callback that failed, a status it cannot report. That
+// throws HttpClientError and writes no line, for the get loop's catch-all. A `rc` other
+// than CURLE_OK adds libcurl's text for it after ": ".
+[[noreturn]] void RaiseHttpError(HttpFailure kind, const std::string& fullURL,
+                                 std::string description, CURLcode rc = CURLE_OK) {
+  if (rc != CURLE_OK) description += std::string(": ") + curl_easy_strerror(rc);
+  if (kind == HttpFailure::kClient) throw HttpClientError(description);
+  LogError("Posting to '" + RedactURL(fullURL) + "' failed.\n" + description);
+  throw PostFailed(description);
+}
+
 // libcurl wants curl_global_init before any other call, once per process.
 void GlobalInit() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
   std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (result != CURLE_OK) {
-    throw HttpClientError(std::string("Cannot initialise the HTTP client (curl_global_init): ") +
-                          curl_easy_strerror(result));
+    RaiseHttpError(HttpFailure::kClient, "", "Cannot initialise the HTTP client (curl_global_init)",
+                   result);
   }
 }
 
-// The errors that say the client itself broke, not that the request failed: they go to
-// the pump's catch-all. Everything else (the URL, the connection, TLS, the response) is a
+// The results of curl_easy_perform that say the client itself broke, not that the
+// request failed. Everything else (the URL, the connection, TLS, the response) is a
 // failed request.
-bool IsRequestFailure(CURLcode rc) {
+HttpFailure FailureOf(CURLcode rc) {
   switch (rc) {
     case CURLE_FAILED_INIT:
     case CURLE_NOT_BUILT_IN:
@@ -58,18 +78,37 @@ bool IsRequestFailure(CURLcode rc) {
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_RECURSIVE_API_CALL:
     case CURLE_AGAIN:
-      return false;
+      return HttpFailure::kClient;
     default:
-      return true;
+      return HttpFailure::kRequest;
   }
+}
+
+// What a failed curl_easy_perform says: libcurl's detailed text first, its generic text
+// for `rc` after it unless the detail holds it already.
+std::string DescribeTransferFailure(CURLcode rc, const char* errorBuffer) {
+  const std::string generic = curl_easy_strerror(rc);
+  std::string detail = errorBuffer;
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  if (rc == CURLE_SEND_FAIL_REWIND) {
+    // libcurl wanted to send the request again (see the notes at the top); say why the
+    // post failed rather than that the body could not be rewound.
+    std::string description =
+        "The connection was lost before the listener answered; the request is not sent "
+        "again";
+    if (detail.find("rewind") == std::string::npos) description += " (" + detail + ")";
+    return description;
+  }
+  if (detail.empty()) return generic;
+  return detail.find(generic) != std::string::npos ? detail : detail + " (" + generic + ")";
 }
 
 template <typename T>
 void SetOption(CURL* easy, CURLoption option, T value, const char* name) {
   CURLcode rc = curl_easy_setopt(easy, option, value);
   if (rc != CURLE_OK) {
-    throw HttpClientError(std::string("Cannot set ") + name +
-                          " on the HTTP client: " + curl_easy_strerror(rc));
+    RaiseHttpError(HttpFailure::kClient, "",
+                   std::string("Cannot set ") + name + " on the HTTP client", rc);
   }
 }
 
@@ -91,7 +130,10 @@ void HttpClient::SlistDeleter::operator()(curl_slist* list) const { curl_slist_f
 HttpClient::HttpClient() {
   GlobalInit();
   easy_.reset(curl_easy_init());
-  if (!easy_) throw HttpClientError("Cannot create the HTTP client handle (curl_easy_init)");
+  if (!easy_) {
+    RaiseHttpError(HttpFailure::kClient, "",
+                   "Cannot create the HTTP client handle (curl_easy_init)");
+  }
   errorBuffer_[0] = '\0';
 }
 
@@ -105,38 +147,38 @@ curl_slist* HttpClient::HeadersFor(const std::string& contentType) {
   // Content-Type of its own.
   std::string line = "Content-type: " + contentType;
   SlistPtr list(curl_slist_append(nullptr, line.c_str()));
-  if (!list) throw HttpClientError("Out of memory building the request headers");
+  if (!list) RaiseHttpError(HttpFailure::kClient, "", "Out of memory building the request headers");
   headerLists_.emplace_back(contentType, std::move(list));
   return headerLists_.back().second.get();
 }
 
 void HttpClient::CheckURL(const std::string& fullURL) {
   if (!checkedURL_.empty() && fullURL == checkedURL_) return;  // same URL every post
+  auto refuse = [&fullURL](const std::string& why) {
+    RaiseHttpError(HttpFailure::kRequest, fullURL, "URL rejected: " + why);
+  };
+  auto outOfMemory = [] {
+    RaiseHttpError(HttpFailure::kClient, "", "Out of memory checking the URL");
+  };
   std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url) throw HttpClientError("Out of memory checking the URL");
+  if (!url) outOfMemory();
   // No CURLU_GUESS_SCHEME: a URL without a scheme is refused rather than taken as http.
   CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, fullURL.c_str(), 0);
-  if (uc == CURLUE_OUT_OF_MEMORY) throw HttpClientError("Out of memory checking the URL");
+  if (uc == CURLUE_OUT_OF_MEMORY) outOfMemory();
   if ((uc == CURLUE_BAD_SCHEME || uc == CURLUE_NO_SCHEME || uc == CURLUE_UNSUPPORTED_SCHEME) &&
       fullURL.find("://") == std::string::npos) {
-    Fail(fullURL, "URL rejected: it has no scheme (http:// or https://)");
+    refuse("it has no scheme (http:// or https://)");
   }
-  if (uc != CURLUE_OK) Fail(fullURL, std::string("URL rejected: ") + curl_url_strerror(uc));
+  if (uc != CURLUE_OK) refuse(curl_url_strerror(uc));
   char* raw = nullptr;
   uc = curl_url_get(url.get(), CURLUPART_SCHEME, &raw, 0);
   std::unique_ptr<char, CurlStringDeleter> scheme(raw);
-  if (uc == CURLUE_OUT_OF_MEMORY) throw HttpClientError("Out of memory checking the URL");
-  if (uc != CURLUE_OK) Fail(fullURL, std::string("URL rejected: ") + curl_url_strerror(uc));
+  if (uc == CURLUE_OUT_OF_MEMORY) outOfMemory();
+  if (uc != CURLUE_OK) refuse(curl_url_strerror(uc));
   if (!EqualsNoCase(scheme.get(), "http") && !EqualsNoCase(scheme.get(), "https")) {
-    Fail(fullURL,
-         std::string("URL rejected: the scheme '") + scheme.get() + "' is not http or https");
+    refuse(std::string("the scheme '") + scheme.get() + "' is not http or https");
   }
   checkedURL_ = fullURL;
-}
-
-void HttpClient::Fail(const std::string& fullURL, const std::string& description) {
-  LogError("Posting to '" + RedactURL(fullURL) + "' failed.\n" + description);
-  throw PostFailed(description);
 }
 
 std::size_t HttpClient::OnUpload(char* buffer, std::size_t size, std::size_t count, void* self) {
@@ -237,34 +279,21 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   CURLcode rc = curl_easy_perform(easy);
   upload_ = {};
   if (callbackError_) {
-    throw HttpClientError("Out of memory reading the HTTP response from '" + RedactURL(fullURL) +
-                          "'");
+    RaiseHttpError(HttpFailure::kClient, fullURL,
+                   "Out of memory reading the HTTP response from '" + RedactURL(fullURL) + "'");
   }
   if (rc != CURLE_OK) {
-    std::string generic = curl_easy_strerror(rc);
-    std::string detail = errorBuffer_;
-    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-    std::string description = detail.empty() ? generic
-                              : detail.find(generic) != std::string::npos
-                                  ? detail
-                                  : detail + " (" + generic + ")";
-    if (rc == CURLE_SEND_FAIL_REWIND) {
-      // libcurl wanted to send the request again (see the notes at the top); say why
-      // the post failed rather than that the body could not be rewound.
-      description =
-          "The connection was lost before the listener answered; the request is not "
-          "sent again";
-      if (detail.find("rewind") == std::string::npos) description += " (" + detail + ")";
-    }
-    if (!IsRequestFailure(rc)) throw HttpClientError("HTTP client error: " + description);
-    Fail(fullURL, description);
+    const HttpFailure kind = FailureOf(rc);
+    const std::string description = DescribeTransferFailure(rc, errorBuffer_);
+    RaiseHttpError(
+        kind, fullURL,
+        kind == HttpFailure::kClient ? "HTTP client error: " + description : description);
   }
 
   long status = 0;
   rc = curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  if (rc != CURLE_OK) {
-    throw HttpClientError(std::string("Cannot read the HTTP status: ") + curl_easy_strerror(rc));
-  }
+  if (rc != CURLE_OK)
+    RaiseHttpError(HttpFailure::kClient, fullURL, "Cannot read the HTTP status", rc);
   if (status >= 200 && status <= 299) {
     if (LogEnabled(LogLevel::kInfo)) LogInfo("Response: '" + ResponseText() + "'");
     return;
@@ -274,7 +303,8 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   if (reason.empty()) reason = StandardReasonPhrase(status);
   std::string code = std::to_string(status);
   LogWarning("Status: " + (reason.empty() ? code : reason) + " Response: '" + ResponseText() + "'");
-  Fail(fullURL, "HTTP status " + code + (reason.empty() ? "" : " " + reason));
+  RaiseHttpError(HttpFailure::kRequest, fullURL,
+                 "HTTP status " + code + (reason.empty() ? "" : " " + reason));
 }
 
 void HttpPost(const std::string& contentType, const std::string& postdata,

@@ -72,7 +72,6 @@ class HttpClient {
   curl_slist* HeadersFor(const std::string& contentType);
   void CheckURL(const std::string& fullURL);
   std::string ResponseText() const;
-  [[noreturn]] void Fail(const std::string& fullURL, const std::string& description);
 
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::vector<std::pair<std::string, SlistPtr>> headerLists_;  // one per content type
