@@ -12,26 +12,13 @@
 #include "mq/mqi.h"
 #include "mq/run_state.h"
 #include "startup/log.h"
+#include "startup/white_space.h"
 
 namespace vantrel {
 namespace {
 
 constexpr MQLONG kOpenOptions = MQOO_INQUIRE | MQOO_SET | MQOO_INPUT_AS_Q_DEF |
                                 MQOO_SAVE_ALL_CONTEXT | MQOO_FAIL_IF_QUIESCING;
-
-// White space as for the names read from a trigger message: blank, tab, line feed,
-// carriage return, vertical tab, form feed and 0x1C to 0x1F; NUL is not white space.
-bool IsNameSpace(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F);
-}
-
-std::string Trim(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsNameSpace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && IsNameSpace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
 
 }  // namespace
 
@@ -68,8 +55,8 @@ void SetUp(const StartUpResult& startup) {
   LogInfo("Opened queue '" + state.QName + "'");
 
   try {
-    state.BOQName = Trim(InquireText(*state.qmgr, *state.queue, MQCA_BACKOUT_REQ_Q_NAME,
-                                     MQ_Q_NAME_LENGTH));
+    state.BOQName = TrimWhiteSpace(
+        InquireText(*state.qmgr, *state.queue, MQCA_BACKOUT_REQ_Q_NAME, MQ_Q_NAME_LENGTH));
     state.BOThresh = InquireNumber(*state.qmgr, *state.queue, MQIA_BACKOUT_THRESHOLD);
   } catch (const MQError& e) {
     LogError("Inquiring queue '" + state.QName + "' failed.\n" + e.what());
@@ -85,7 +72,7 @@ void SetUp(const StartUpResult& startup) {
   // A message moved to the queue it came from is got again after the commit, and moved
   // again, without end: go on as if there were no backout queue, so that an invalid
   // message switches triggering off and ends the run.
-  if (!state.BOQName.empty() && state.BOQName == Trim(state.QName)) {
+  if (!state.BOQName.empty() && state.BOQName == TrimWhiteSpace(state.QName)) {
     LogWarning("Input Queue " + state.QName + " has itself as BOQNAME. Backout processing ignored");
     state.BOQName.clear();
     state.BOThresh = 0;

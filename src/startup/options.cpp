@@ -8,6 +8,8 @@
 
 #include <limits>
 
+#include "startup/white_space.h"
+
 namespace vantrel {
 
 const std::vector<OptionSpec>& OptionTable() {
@@ -42,11 +44,6 @@ namespace {
 
 constexpr char kLongHelp[] = "--help";
 constexpr char kPasswordLetter = 'P';
-
-// The white space that Python's int() and str.strip() remove from ASCII text.
-bool IsPythonSpace(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F);
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -357,8 +354,8 @@ ParseResult ParseOptions(const std::vector<std::string>& words) { return Parser(
 std::optional<WholeNumber> ParseInteger(const std::string& text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && IsPythonSpace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && IsPythonSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+  while (begin < end && IsWhiteSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && IsWhiteSpace(static_cast<unsigned char>(text[end - 1]))) --end;
   bool negative = false;
   if (begin < end && (text[begin] == '+' || text[begin] == '-')) {
     negative = text[begin] == '-';

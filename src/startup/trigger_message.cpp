@@ -3,22 +3,9 @@
 
 #include <cstdio>
 
+#include "startup/white_space.h"
+
 namespace vantrel {
-namespace {
-
-bool IsWhiteSpace(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F);
-}
-
-}  // namespace
-
-std::string TrimWhiteSpace(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsWhiteSpace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && IsWhiteSpace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
 
 TriggerReading ReadTriggerMessage(const std::string& tmc) {
   TriggerReading reading;

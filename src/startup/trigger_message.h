@@ -35,8 +35,4 @@ struct TriggerReading {
 // 732 characters is ignored); the structure identifier and version are not examined.
 TriggerReading ReadTriggerMessage(const std::string& tmc);
 
-// Removes leading and trailing blanks, tabs, line feeds, carriage returns, vertical tabs,
-// form feeds and the characters 0x1C to 0x1F; a NUL is not white space.
-std::string TrimWhiteSpace(const std::string& text);
-
 }  // namespace vantrel
