@@ -3,14 +3,13 @@
 // handler can intercept.
 #include "mq/connection.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 
 #include "mq/interrupts.h"
 #include "mq/mq_error.h"
 #include "mq/mqi.h"
 #include "mq/run_state.h"
+#include "startup/exit_message.h"
 #include "startup/log.h"
 #include "startup/white_space.h"
 
@@ -21,15 +20,6 @@ constexpr MQLONG kOpenOptions = MQOO_INQUIRE | MQOO_SET | MQOO_INPUT_AS_Q_DEF |
                                 MQOO_SAVE_ALL_CONTEXT | MQOO_FAIL_IF_QUIESCING;
 
 }  // namespace
-
-[[noreturn]] void ExitWith(const std::optional<std::string>& exitMsg) {
-  FlushLog();
-  if (!exitMsg) std::exit(EXIT_SUCCESS);
-  std::string line = *exitMsg + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  std::exit(EXIT_FAILURE);
-}
 
 void SetUp(const StartUpResult& startup) {
   LetInterruptsEndTheProcess();

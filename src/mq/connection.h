@@ -24,8 +24,4 @@ void SetUp(const StartUpResult& startup);
 // when there was none.
 [[noreturn]] void TidyUp(const std::optional<std::string>& exitMsg);
 
-// The exit convention: flushes the log; with `exitMsg` writes it and a line feed to
-// standard error and exits with status 1, else exits with status 0.
-[[noreturn]] void ExitWith(const std::optional<std::string>& exitMsg);
-
 }  // namespace vantrel

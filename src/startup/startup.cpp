@@ -6,10 +6,10 @@
 #include "startup/startup.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "startup/exit_message.h"
 #include "startup/help.h"
 #include "startup/log.h"
 #include "startup/options.h"
@@ -26,28 +26,14 @@ constexpr std::int64_t kDefaultCmitBytes = 1000000;
 
 // Usage line and "<prog>: error: <message>" on standard error, status 2.
 [[noreturn]] void ExitWithUsageError(const std::string& prog, const std::string& message) {
-  std::string text = FormatUsage(prog, HelpWidth()) + prog + ": error: " + message + "\n";
-  std::fputs(text.c_str(), stderr);
-  FlushLog();
-  std::exit(2);
-}
-
-// The exit convention: the message and a line feed on standard error, status 1.
-[[noreturn]] void ExitWithMessage(const std::string& message) {
-  FlushLog();
-  std::fputs((message + "\n").c_str(), stderr);
-  std::fflush(stderr);
-  std::exit(1);
+  ExitWithText(2, stderr, FormatUsage(prog, HelpWidth()) + prog + ": error: " + message + "\n");
 }
 
 // Parses `words`; returns only with usable options.
 ParseResult ParseOrExit(const std::vector<std::string>& words, const std::string& prog) {
   ParseResult parsed = ParseOptions(words);
   if (parsed.status == ParseStatus::kHelp) {
-    std::string help = FormatHelp(prog, HelpWidth());
-    std::fputs(help.c_str(), stdout);
-    FlushLog();
-    std::exit(0);
+    ExitWithText(0, stdout, FormatHelp(prog, HelpWidth()));
   }
   if (parsed.status == ParseStatus::kError) ExitWithUsageError(prog, parsed.error);
   return parsed;
@@ -98,7 +84,7 @@ StartUpResult StartUp(int argc, char** argv) {
   try {
     ConfigureLog(options.loglevel, options.logfile.value_or(""));
   } catch (const std::exception& error) {
-    ExitWithMessage(error.what());
+    ExitWith(error.what());
   }
 
   // Step 5: the start-up lines.
@@ -126,7 +112,7 @@ StartUpResult StartUp(int argc, char** argv) {
   // Step 7: the URL is mandatory.
   if (!options.url || options.url->empty()) {
     LogError("The LstrURL parameter is mandatory");
-    ExitWithMessage("No LstrURL provided");
+    ExitWith("No LstrURL provided");
   }
 
   // Step 8: the password.
@@ -137,7 +123,7 @@ StartUpResult StartUp(int argc, char** argv) {
         ReadPassword("Please enter password for user '" + user + "': ");
     if (!typed) {
       LogError("No password was entered for user '" + user + "'");
-      ExitWithMessage("No password entered for user '" + user + "'");
+      ExitWith("No password entered for user '" + user + "'");
     }
     result.password = *typed;
     LogInfo("Connecting to queue manager '" + result.QMName + "' with user id '" + user +
