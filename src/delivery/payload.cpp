@@ -10,11 +10,11 @@ Payload BuildPayload(const JsonValue& value, bool bulk, const std::string& url) 
   Payload payload;
   if (bulk) {
     payload.postdata = JSONtoElasticBulk(value);
-    payload.headers.emplace_back("Content-type", "application/x-ndjson");
+    payload.contentType = "application/x-ndjson";
     payload.FullURL = url + "/_bulk";
   } else {
     WriteJson(value, payload.postdata);
-    payload.headers.emplace_back("Content-type", "application/json");
+    payload.contentType = "application/json";
     payload.FullURL = url;
   }
   return payload;

@@ -1,19 +1,16 @@
 // Payload building: from a decoded message and the options `bulk` and `url`, what the
-// HTTP post sends: the headers, the body and the target URL.
+// HTTP post sends: the content type, the body and the target URL.
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "delivery/json_value.h"
 
 namespace vantrel {
 
 struct Payload {
-  // Name and value; the single header "Content-type".
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string postdata;  // ASCII text
+  std::string contentType;  // the value of the one header the post sets, "Content-type"
+  std::string postdata;     // ASCII text
   std::string FullURL;
 };
 

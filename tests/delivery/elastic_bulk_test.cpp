@@ -1,5 +1,5 @@
 // JSONtoElasticBulk and payload building: the bulk body for each accepted shape, the
-// errors for the others, and the headers, body and URL of both request forms.
+// errors for the others, and the content type, body and URL of both request forms.
 #include "delivery/elastic_bulk.h"
 
 #include <gtest/gtest.h>
@@ -102,9 +102,7 @@ TEST(PayloadTest, DocumentFormPostsTheValueToTheUrl) {
   const JsonCheckResult result = CheckJson(R"( { "b" : 1.50 ,"a":[ ] } )");
   ASSERT_TRUE(result.valid);
   const Payload payload = BuildPayload(result.document.root(), false, "http://127.0.0.1:9/in");
-  ASSERT_EQ(payload.headers.size(), 1u);
-  EXPECT_EQ(payload.headers[0].first, "Content-type");
-  EXPECT_EQ(payload.headers[0].second, "application/json");
+  EXPECT_EQ(payload.contentType, "application/json");
   EXPECT_EQ(payload.postdata, R"({"b": 1.5, "a": []})");
   EXPECT_EQ(payload.FullURL, "http://127.0.0.1:9/in");
 
@@ -124,9 +122,7 @@ TEST(PayloadTest, BulkFormPostsTheBulkBodyToBulkUrl) {
                                                {"", "/_bulk"}}) {
     SCOPED_TRACE("url: " + c.url);
     const Payload payload = BuildPayload(result.document.root(), true, c.url);
-    ASSERT_EQ(payload.headers.size(), 1u);
-    EXPECT_EQ(payload.headers[0].first, "Content-type");
-    EXPECT_EQ(payload.headers[0].second, "application/x-ndjson");
+    EXPECT_EQ(payload.contentType, "application/x-ndjson");
     EXPECT_EQ(payload.postdata,
               "{\"index\": {\"_id\": \"a1\"}}\n{\"orvexUniqueId\": \"a1\", \"n\": 2}\n");
     EXPECT_EQ(payload.FullURL, c.full);
