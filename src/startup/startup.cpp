@@ -48,52 +48,55 @@ void HidePasswords(const std::vector<ValueSpan>& spans, char** argv) {
   }
 }
 
-}  // namespace
-
-StartUpResult StartUp(int argc, char** argv) {
-  const std::string prog = ProgramName(argc > 0 ? argv[0] : nullptr);
+// The real command line. Its -P values are blanked in `argv` at once.
+StartUpResult ReadCommandLine(int argc, char** argv, const std::string& prog) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-
-  // Step 1: the real command line.
   ParseResult parsed = ParseOrExit(words, prog);
   HidePasswords(parsed.password_spans, argv);
   StartUpResult result;
   result.options = parsed.options;
+  return result;
+}
 
-  // Step 2: a trigger message replaces the command line with its own words.
-  if (result.options.tmc && !result.options.tmc->empty()) {
-    result.Triggered = true;
-    TriggerReading reading = ReadTriggerMessage(*result.options.tmc);
-    if (!reading.message) ExitWithUsageError(prog, reading.error);
-    result.QMName = reading.message->QMName;
-    result.QName = reading.message->QName;
-    ShellWords split = SplitShellWords(reading.message->Parms);
-    if (split.error) ExitWithUsageError(prog, "trigger words have " + *split.error);
-    result.options = ParseOrExit(split.words, prog).options;
-  }
-  RunOptions& options = result.options;
+// A trigger message replaces the command line with its own words, and gives the
+// queue-manager and queue names.
+void ReadTriggerMessageWords(StartUpResult& result, const std::string& prog) {
+  if (!result.options.tmc || result.options.tmc->empty()) return;
+  result.Triggered = true;
+  TriggerReading reading = ReadTriggerMessage(*result.options.tmc);
+  if (!reading.message) ExitWithUsageError(prog, reading.error);
+  result.QMName = reading.message->QMName;
+  result.QName = reading.message->QName;
+  ShellWords split = SplitShellWords(reading.message->Parms);
+  if (split.error) ExitWithUsageError(prog, "trigger words have " + *split.error);
+  result.options = ParseOrExit(split.words, prog).options;
+}
 
-  // Step 3: commit limits.
+// With neither limit given, both defaults apply.
+void SettleCommitLimits(RunOptions& options) {
   if (options.cmitmsgs.value == 0 && options.cmitbytes.value == 0) {
     options.cmitmsgs = kDefaultCmitMsgs;
     options.cmitbytes = kDefaultCmitBytes;
   }
+}
 
-  // Step 4: the log.
+// Configures the log, then writes the start-up lines.
+void StartLog(const StartUpResult& result) {
   try {
-    ConfigureLog(options.loglevel, options.logfile.value_or(""));
+    ConfigureLog(result.options.loglevel, result.options.logfile.value_or(""));
   } catch (const std::exception& error) {
     ExitWith(error.what());
   }
-
-  // Step 5: the start-up lines.
   LogInfo(kVersionLine);
   LogInfo(kBuildDate);
   LogInfo(result.Triggered ? "This application was triggered"
                            : "This application was run from the command line");
+}
 
-  // Step 6: -m and -q win over the trigger message.
+// -m and -q win over the trigger message.
+void SettleNames(StartUpResult& result) {
+  const RunOptions& options = result.options;
   if (options.qmname && !options.qmname->empty()) {
     if (result.Triggered) {
       LogWarning("Over-riding trigger message queue manager name '" + result.QMName +
@@ -108,16 +111,21 @@ StartUpResult StartUp(int argc, char** argv) {
     }
     result.QName = *options.queue;
   }
+}
 
-  // Step 7: the URL is mandatory.
+// The URL is mandatory.
+void RequireUrl(const RunOptions& options) {
   if (!options.url || options.url->empty()) {
     LogError("The LstrURL parameter is mandatory");
     ExitWith("No LstrURL provided");
   }
+}
 
-  // Step 8: the password.
-  result.password = options.password.value_or("");
-  const std::string user = options.user.value_or("");
+// The password of -P, else, with a user id, the one typed at the prompt; then the line
+// that says how the connect will go.
+void ObtainPassword(StartUpResult& result) {
+  result.password = result.options.password.value_or("");
+  const std::string user = result.options.user.value_or("");
   if (!user.empty() && result.password.empty()) {
     std::optional<std::string> typed =
         ReadPassword("Please enter password for user '" + user + "': ");
@@ -131,6 +139,19 @@ StartUpResult StartUp(int argc, char** argv) {
   } else {
     LogInfo("Connecting to queue manager '" + result.QMName + "'");
   }
+}
+
+}  // namespace
+
+StartUpResult StartUp(int argc, char** argv) {
+  const std::string prog = ProgramName(argc > 0 ? argv[0] : nullptr);
+  StartUpResult result = ReadCommandLine(argc, argv, prog);
+  ReadTriggerMessageWords(result, prog);
+  SettleCommitLimits(result.options);
+  StartLog(result);
+  SettleNames(result);
+  RequireUrl(result.options);
+  ObtainPassword(result);
   return result;
 }
 
