@@ -1,6 +1,8 @@
-// The JSON writer. It walks the tape in order with no recursion; the only jumps are for
-// repeated member names, where the first name's place takes the newest value and the
-// later names are passed over, so a small stack remembers where to come back to.
+// The JSON writer. Write walks the tape in order with no recursion, writing the
+// punctuation of containers and names itself and each other value by WriteScalar; the
+// only jumps are for repeated member names, where the first name's place takes the newest
+// value and the later names are passed over, so a small stack remembers where to come
+// back to.
 #include "delivery/json_writer.h"
 
 #include <charconv>
@@ -212,26 +214,61 @@ void JsonWriter::WriteDouble(double value) {
   pos_ = p + FormatJsonDouble(value, p);
 }
 
+void JsonWriter::WriteScalar(const Node& node, const JsonDocument& doc) {
+  switch (node.kind) {
+    case NodeKind::kNull:
+      Raw("null");
+      break;
+    case NodeKind::kFalse:
+      Raw("false");
+      break;
+    case NodeKind::kTrue:
+      Raw("true");
+      break;
+    case NodeKind::kInteger: {
+      const std::string_view digits = doc.Slice(node);
+      Raw(digits == "-0" ? std::string_view("0") : digits);
+      break;
+    }
+    case NodeKind::kDouble:
+      WriteDouble(node.Number());
+      break;
+    case NodeKind::kString:
+      WriteString(node, doc.Slice(node));
+      break;
+    default:  // names and containers are the walk's
+      break;
+  }
+}
+
+namespace {
+
+// Where a repeated name's newest value ends, and where the walk goes on from there.
+struct Return {
+  std::uint32_t at;
+  std::uint32_t next;
+};
+
+// The first node of the value that the name at `key` writes. A repeated name takes its
+// newest value, and the walk comes back to the node after its first value.
+std::uint32_t ValueOfName(const JsonDocument& doc, std::uint32_t key,
+                          std::vector<Return>& returns) {
+  if ((doc.nodes()[key].flags & json_detail::kRepeated) == 0) return key + 1;
+  const std::uint32_t winner = doc.MemberValue(key);
+  returns.push_back(Return{doc.SubtreeEnd(winner), doc.SubtreeEnd(key + 1)});
+  return winner;
+}
+
+}  // namespace
+
 void JsonWriter::Write(const JsonValue& value) {
   const JsonDocument& doc = value.document();
   const json_detail::NodeArray& nodes = doc.nodes();
-  const std::string_view text = doc.text();
   std::uint32_t i = value.index();
   const std::uint32_t stop = doc.SubtreeEnd(i);
-  // Where a repeated name's newest value ends, and where to go on from there.
-  struct Return {
-    std::uint32_t at;
-    std::uint32_t next;
-  };
   std::vector<Return> returns;
   bool separate = false;  // the next item follows another in its container
-  auto put2 = [this](char a, char b) {
-    char* p = Ensure(2);
-    p[0] = a;
-    p[1] = b;
-    pos_ = p + 2;
-  };
-  while (true) {
+  for (;;) {
     if (!returns.empty() && i == returns.back().at) {
       i = returns.back().next;
       returns.pop_back();
@@ -240,84 +277,35 @@ void JsonWriter::Write(const JsonValue& value) {
     }
     if (i == stop) break;
     const Node& n = nodes[i];
+    if (n.kind == NodeKind::kCloseArray || n.kind == NodeKind::kCloseObject) {
+      Put(n.kind == NodeKind::kCloseArray ? ']' : '}');
+      separate = true;
+      ++i;
+      continue;
+    }
+    if (n.kind == NodeKind::kKey && (n.flags & json_detail::kSkip) != 0) {
+      i = doc.SubtreeEnd(i + 1);  // a later appearance of a repeated name
+      continue;
+    }
+    if (separate) PutPair(',', ' ');
     switch (n.kind) {
-      case NodeKind::kCloseArray:
-        *Ensure(1) = ']';
-        ++pos_;
-        separate = true;
+      case NodeKind::kOpenArray:
+      case NodeKind::kOpenObject:
+        Put(n.kind == NodeKind::kOpenArray ? '[' : '{');
+        separate = false;
         ++i;
-        continue;
-      case NodeKind::kCloseObject:
-        *Ensure(1) = '}';
-        ++pos_;
-        separate = true;
-        ++i;
-        continue;
+        break;
       case NodeKind::kKey:
-        if ((n.flags & json_detail::kSkip) != 0) {
-          i = doc.SubtreeEnd(i + 1);
-          continue;
-        }
+        WriteString(n, doc.Slice(n));
+        PutPair(':', ' ');
+        separate = false;
+        i = ValueOfName(doc, i, returns);
         break;
       default:
-        break;
-    }
-    if (separate) put2(',', ' ');
-    separate = true;
-    switch (n.kind) {
-      case NodeKind::kNull:
-        Raw("null");
+        WriteScalar(n, doc);
+        separate = true;
         ++i;
         break;
-      case NodeKind::kFalse:
-        Raw("false");
-        ++i;
-        break;
-      case NodeKind::kTrue:
-        Raw("true");
-        ++i;
-        break;
-      case NodeKind::kInteger: {
-        const std::string_view digits = text.substr(n.slice.offset, n.slice.length);
-        Raw(digits == "-0" ? std::string_view("0") : digits);
-        ++i;
-        break;
-      }
-      case NodeKind::kDouble:
-        WriteDouble(n.Number());
-        ++i;
-        break;
-      case NodeKind::kString:
-        WriteString(n, text.substr(n.slice.offset, n.slice.length));
-        ++i;
-        break;
-      case NodeKind::kKey:
-        WriteString(n, text.substr(n.slice.offset, n.slice.length));
-        put2(':', ' ');
-        separate = false;
-        if ((n.flags & json_detail::kRepeated) != 0) {
-          const std::uint32_t winner = doc.MemberValue(i);
-          returns.push_back(Return{doc.SubtreeEnd(winner), doc.SubtreeEnd(i + 1)});
-          i = winner;
-        } else {
-          ++i;
-        }
-        break;
-      case NodeKind::kOpenArray:
-        *Ensure(1) = '[';
-        ++pos_;
-        separate = false;
-        ++i;
-        break;
-      case NodeKind::kOpenObject:
-        *Ensure(1) = '{';
-        ++pos_;
-        separate = false;
-        ++i;
-        break;
-      case NodeKind::kCloseArray:
-      case NodeKind::kCloseObject:
-        break;  // handled above
     }
   }
 }

@@ -33,6 +33,18 @@ class JsonWriter {
     return pos_;
   }
   void Grow(std::size_t n);
+  void Put(char c) {
+    *Ensure(1) = c;
+    ++pos_;
+  }
+  void PutPair(char a, char b) {
+    char* p = Ensure(2);
+    p[0] = a;
+    p[1] = b;
+    pos_ = p + 2;
+  }
+  // A value that is neither a container nor a name: null, true, false, number, string.
+  void WriteScalar(const json_detail::Node& node, const JsonDocument& doc);
   void WriteString(const json_detail::Node& node, std::string_view raw);
   void WriteDouble(double value);
 
