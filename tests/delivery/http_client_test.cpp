@@ -43,9 +43,15 @@ std::string TempDir() {
 
 std::string LogPath() { return TempDir() + "/post.log"; }
 
-// Removes the folder after a run that passed; a failing run keeps it and says where.
-class TempDirCleanup : public testing::Environment {
+// Posts to 127.0.0.1 in every test of this file must not go through a proxy that the
+// environment of the shell names. Removes the folder after a run that passed; a failing
+// run keeps it and says where.
+class TestEnvironment : public testing::Environment {
  public:
+  void SetUp() override {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  }
   void TearDown() override {
     if (testing::UnitTest::GetInstance()->Passed()) {
       std::error_code ignored;
@@ -55,7 +61,7 @@ class TempDirCleanup : public testing::Environment {
     }
   }
 };
-testing::Environment* const kCleanup = testing::AddGlobalTestEnvironment(new TempDirCleanup);
+testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new TestEnvironment);
 
 // Every record written to the log file since `offset`, time stamps removed.
 std::vector<std::string> RecordsSince(std::streamoff offset) {
@@ -112,12 +118,6 @@ bool Matches(const std::string& actual, const std::string& expected) {
 
 class HttpPostTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // Requests to 127.0.0.1 must not go through a proxy named in the environment.
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-  }
-
   // Runs one post at `threshold`; returns the records it wrote.
   std::vector<std::string> PostAt(LogLevel threshold, const std::string& type,
                                   const std::string& body, const std::string& url, Outcome* outcome,

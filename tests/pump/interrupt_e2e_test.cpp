@@ -63,7 +63,7 @@ TEST_P(InterruptE2E, NothingOfTheOpenBatchIsCommitted) {
                listener.Url("/"),
                log,
                pidFile};
-  child.env = home.Env();
+  child.env = home.Env({{"PATH", kSystemPath}});  // the script starts mv by name
   child.timeout = std::chrono::seconds(60);
   std::future<ProcessResult> run = std::async(std::launch::async, [&] { return RunProcess(child); });
 

@@ -14,9 +14,8 @@
 #include <random>
 #include <thread>
 
+#include "support/process_runner.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace vantrel::test {
 
@@ -58,21 +57,7 @@ MeasuredRun RunMeasured(const std::string& program, const std::vector<std::strin
                         const std::map<std::string, std::optional<std::string>>& env,
                         const std::string& scratch_dir, std::chrono::milliseconds timeout) {
   // The environment and argument arrays are built before fork, so the child only execs.
-  std::map<std::string, std::string> merged;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    std::size_t eq = entry.find('=');
-    if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  for (const auto& [name, value] : env) {
-    if (value) {
-      merged[name] = *value;
-    } else {
-      merged.erase(name);
-    }
-  }
-  std::vector<std::string> env_text;
-  for (const auto& [name, value] : merged) env_text.push_back(name + "=" + value);
+  std::vector<std::string> env_text = ChildEnvironment(env);
   std::vector<char*> envp;
   for (std::string& s : env_text) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -37,8 +37,9 @@ struct MeasuredRun {
   std::string err;
 };
 
-// Runs `program` with `argv` (argv[0] included) and `env` changes (nullopt removes) with
-// standard input on /dev/null, killing it by its pid after `timeout`.
+// Runs `program` with `argv` (argv[0] included) and `env` as its whole environment (as
+// ProcessSpec::env) with standard input on /dev/null, killing it by its pid after
+// `timeout`.
 MeasuredRun RunMeasured(const std::string& program, const std::vector<std::string>& argv,
                         const std::map<std::string, std::optional<std::string>>& env,
                         const std::string& scratch_dir, std::chrono::milliseconds timeout);

@@ -191,6 +191,7 @@ bool CanReplaceCaBundle(const std::string& ca_file) {
   probe.argv = {"unshare", "-m", "sh", "-c", std::string("mount --bind \"$0\" ") + kCaBundle,
                 ca_file};
   probe.program = "/usr/bin/unshare";
+  probe.env = {{"PATH", kSystemPath}};  // unshare starts sh, and sh mount, by name
   ProcessResult r = RunProcess(probe);
   if (r.exited && r.exit_status == 0) return true;
   std::printf("this machine refuses a private mount namespace, so the cases that need the "
@@ -255,6 +256,7 @@ TEST(Security, CertificateVerificationCannotBeBypassed) {
     args.insert(args.end(), vantrel.begin() + (trusted_ca ? 0 : 1), vantrel.end());
     request.argv = args;
     request.env = home.Env();
+    if (trusted_ca) request.env["PATH"] = kSystemPath;  // unshare starts sh, and sh mount, by name
     ProcessResult run = RunProcess(request);
     listener.Stop();
     if (c.accepted) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+
 #include "support/temp_dir.h"
 
 namespace vantrel::test {
@@ -45,6 +47,18 @@ TEST(ProcessRunnerTest, EnvironmentAndDirectory) {
   request.working_dir = dir.path();
   ProcessResult r = RunProcess(request);
   EXPECT_EQ(r.out, "yes-unset\n" + dir.path() + "\n");
+}
+
+// The child has the variables the test gives and nothing of the test's own environment.
+TEST(ProcessRunnerTest, TheChildHasOnlyTheEnvironmentTheTestGives) {
+  ::setenv("VANTREL_STRAY", "from the shell", 1);
+  ProcessSpec request;
+  request.argv = {"/usr/bin/env"};
+  request.env = {{"ADDED", "yes"}, {"ABSENT", std::nullopt}};
+  ProcessResult r = RunProcess(request);
+  ::unsetenv("VANTREL_STRAY");
+  EXPECT_EQ(r.exit_status, 0) << r.Describe();
+  EXPECT_EQ(r.out, "ADDED=yes\n");
 }
 
 TEST(ProcessRunnerTest, TimeOutKillsTheChild) {

@@ -16,8 +16,6 @@
 #include <cstring>
 #include <sstream>
 
-extern char** environ;
-
 namespace vantrel::test {
 namespace {
 
@@ -71,32 +69,13 @@ void IgnoreSigpipe() {
   (void)done;
 }
 
-// The child's environment: the parent's, with the overrides applied.
-std::vector<std::string> BuildEnvironment(const ProcessSpec& request) {
-  std::map<std::string, std::string> vars;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string text = *entry;
-    std::size_t eq = text.find('=');
-    if (eq == std::string::npos) continue;
-    vars[text.substr(0, eq)] = text.substr(eq + 1);
-  }
-  for (const auto& [name, value] : request.env) {
-    if (value) {
-      vars[name] = *value;
-    } else {
-      vars.erase(name);
-    }
-  }
-  std::vector<std::string> result;
-  for (const auto& [name, value] : vars) result.push_back(name + "=" + value);
-  return result;
-}
-
+// A program named without '/' is looked up on the child's PATH, or on the system's program
+// folders when the child has none, never on the PATH of the shell that runs the tests.
 std::string ResolveProgram(const ProcessSpec& request) {
   std::string program = request.program.empty() && !request.argv.empty() ? request.argv[0] : request.program;
   if (program.find('/') != std::string::npos) return program;
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  const auto path = request.env.find("PATH");
+  std::stringstream dirs(path != request.env.end() && path->second ? *path->second : kSystemPath);
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
     std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
@@ -115,7 +94,9 @@ struct ExecArgs {
   std::vector<char*> envp;
 
   explicit ExecArgs(const ProcessSpec& request)
-      : program(ResolveProgram(request)), argv_text(request.argv), env_text(BuildEnvironment(request)) {
+      : program(ResolveProgram(request)),
+        argv_text(request.argv),
+        env_text(ChildEnvironment(request.env)) {
     if (argv_text.empty()) argv_text.push_back(program);
     for (std::string& word : argv_text) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -187,6 +168,15 @@ void ReadStartReport(Fd& report, ProcessResult& result, const std::string& progr
 }
 
 }  // namespace
+
+std::vector<std::string> ChildEnvironment(
+    const std::map<std::string, std::optional<std::string>>& env) {
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : env) {
+    if (value) entries.push_back(name + "=" + *value);
+  }
+  return entries;
+}
 
 std::string ProcessResult::Describe() const {
   std::ostringstream text;

@@ -1,6 +1,6 @@
-// Runs a program as a child process for end-to-end tests: argument words, environment
-// overrides, standard input text, working directory and a time-out after which the child
-// is killed by its pid. A second runner puts the child on a pseudo-terminal and answers
+// Runs a program as a child process for end-to-end tests: argument words, the whole of its
+// environment, standard input text, working directory and a time-out after which the
+// child is killed by its pid. A second runner puts the child on a pseudo-terminal and answers
 // prompts, for tests of terminal input such as a password read without echo.
 #pragma once
 
@@ -17,7 +17,10 @@ struct ProcessSpec {
   // or argv[0] when `program` is empty (a name without '/' is looked up on PATH).
   std::vector<std::string> argv;
   std::string program;
-  // Changes to the parent's environment: a value sets the variable, nullopt removes it.
+  // The child's whole environment: the variables given a value here and nothing else, so
+  // that nothing of the shell that runs the tests (a stray QMLITE_FAIL, http_proxy or
+  // COLUMNS) changes what a child does. A nullopt entry only says that the variable is
+  // absent.
   std::map<std::string, std::optional<std::string>> env;
   // Text fed to standard input, which is then closed; nullopt gives /dev/null.
   // Ignored by RunInPty, whose standard input is the terminal.
@@ -29,6 +32,13 @@ struct ProcessSpec {
   bool stdout_unread = false;
   bool stderr_unread = false;
 };
+
+// The environment of a child (NAME=value entries) for `env` as ProcessSpec::env reads it.
+std::vector<std::string> ChildEnvironment(
+    const std::map<std::string, std::optional<std::string>>& env);
+
+// The system's program folders, for the PATH of a child that starts programs by name.
+inline constexpr char kSystemPath[] = "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
 
 struct ProcessResult {
   bool exited = false;     // the child called exit; `exit_status` holds its status
