@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mq/scenario.h"
+#include "support/scenario.h"
 
 namespace vantrel::test {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "mq/scenario.h"
 #include "support/http_listener.h"
 #include "support/qmlite_home.h"
+#include "support/scenario.h"
 
 namespace vantrel::test {
 namespace {

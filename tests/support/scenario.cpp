@@ -1,6 +1,6 @@
 // The scenario runner: a qmlite home and a local listener per scenario, one run of the
 // binary, then the log, the exit and the queues compared with what the scenario says.
-#include "mq/scenario.h"
+#include "support/scenario.h"
 
 #include <gtest/gtest.h>
 
