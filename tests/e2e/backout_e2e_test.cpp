@@ -139,6 +139,8 @@ TEST(BackoutE2E, MovedMessagesKeepTheirContext) {
     EXPECT_EQ(moved[i].user_identifier, before[i].user_identifier);
     EXPECT_EQ(moved[i].msgid, before[i].msgid);
     EXPECT_EQ(moved[i].correlid, before[i].correlid);
+    EXPECT_EQ(moved[i].format, before[i].format);
+    EXPECT_EQ(moved[i].ccsid, before[i].ccsid);
     EXPECT_EQ(moved[i].body, before[i].body);
   }
 }

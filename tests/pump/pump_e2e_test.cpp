@@ -292,34 +292,5 @@ TEST(PumpE2E, EveryGetConvertsToTheQueueManagersCharacterSet) {
   }
 }
 
-TEST(PumpE2E, PoisonMessageKeepsItsContextOnTheBackoutQueue) {
-  QmliteHome home;
-  home.CreateQueueManager("QM1");
-  home.Mqsc("QM1", "DEFINE QLOCAL(IN) BOQNAME(IN.BO) BOTHRESH(1)");
-  home.Mqsc("QM1", "DEFINE QLOCAL(IN.BO)");
-  home.Put("QM1", "IN", {R"({"poison":true})"}, 2);
-  std::vector<BrowsedMessage> before = home.Browse("QM1", "IN");
-  ASSERT_EQ(before.size(), 1u);
-  ASSERT_FALSE(before[0].put_appl_name.empty());
-
-  HttpListener listener;
-  ProcessResult result = RunVantrel(home, Args({"-w", "0", "-u", listener.Url("/")}));
-  ASSERT_TRUE(result.exited) << result.Describe();
-  EXPECT_EQ(result.exit_status, 0) << result.Describe();
-  EXPECT_EQ(LogLines(result.err), std::vector<std::string>{"Message has a Backout Count of 2"});
-
-  EXPECT_EQ(home.Depth("QM1", "IN"), 0);
-  std::vector<BrowsedMessage> moved = home.Browse("QM1", "IN.BO");
-  ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(moved[0].body, R"({"poison":true})");
-  EXPECT_EQ(moved[0].msgid, before[0].msgid);
-  EXPECT_EQ(moved[0].correlid, before[0].correlid);
-  EXPECT_EQ(moved[0].put_appl_name, before[0].put_appl_name);
-  EXPECT_EQ(moved[0].user_identifier, before[0].user_identifier);
-  EXPECT_EQ(moved[0].format, before[0].format);
-  EXPECT_EQ(moved[0].ccsid, before[0].ccsid);
-  EXPECT_TRUE(listener.Requests().empty());
-}
-
 }  // namespace
 }  // namespace vantrel::test
