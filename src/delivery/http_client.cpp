@@ -3,13 +3,15 @@
 // connection cache keeps the connection to the listener open for the next one. The
 // header lists are built once per content type and the response buffer is reused, so a
 // post allocates nothing of its own on the success path with INFO off.
-// The body goes to libcurl through a read callback with its length given and no seek
-// callback, so libcurl cannot rewind it. libcurl sends a request again when it must
-// rewind the body: when a reused connection dies before any answer (it retries on a new
-// connection), after a redirect (not followed here) and in a multi-pass authentication
-// (not asked for: only Basic, which goes with the first request). A body that cannot be
-// rewound turns each of these into CURLE_SEND_FAIL_REWIND, a failed post, so a listener
-// that stored a request and then dropped the connection never receives it twice.
+// The body goes to libcurl as POSTFIELDS, so a small request leaves in one send, headers
+// and body together. libcurl sends a request again when a reused connection dies before
+// any answer (it retries on a new connection), after a redirect (not followed here), in a
+// multi-pass authentication (not asked for: only Basic, which goes with the first
+// request) and after a 417 answer to "Expect: 100-continue". The request-start callback
+// lets the first request of a post through, and a repeat only after a 417, which comes
+// before the body is sent; any other repeat is refused before it is sent, a failed post,
+// so a listener that stored a request and then dropped the connection never receives it
+// twice.
 #include "delivery/http_client.h"
 
 #include <algorithm>
@@ -84,21 +86,18 @@ HttpFailure FailureOf(CURLcode rc) {
   }
 }
 
+// libcurl's detailed text of a transfer's first failure, without its line end.
+std::string ErrorDetail(const char* errorBuffer) {
+  std::string detail = errorBuffer;
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  return detail;
+}
+
 // What a failed curl_easy_perform says: libcurl's detailed text first, its generic text
 // for `rc` after it unless the detail holds it already.
 std::string DescribeTransferFailure(CURLcode rc, const char* errorBuffer) {
   const std::string generic = curl_easy_strerror(rc);
-  std::string detail = errorBuffer;
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-  if (rc == CURLE_SEND_FAIL_REWIND) {
-    // libcurl wanted to send the request again (see the notes at the top); say why the
-    // post failed rather than that the body could not be rewound.
-    std::string description =
-        "The connection was lost before the listener answered; the request is not sent "
-        "again";
-    if (detail.find("rewind") == std::string::npos) description += " (" + detail + ")";
-    return description;
-  }
+  const std::string detail = ErrorDetail(errorBuffer);
   if (detail.empty()) return generic;
   return detail.find(generic) != std::string::npos ? detail : detail + " (" + generic + ")";
 }
@@ -181,12 +180,14 @@ void HttpClient::CheckURL(const std::string& fullURL) {
   checkedURL_ = fullURL;
 }
 
-std::size_t HttpClient::OnUpload(char* buffer, std::size_t size, std::size_t count, void* self) {
+int HttpClient::OnRequestStart(void* self, char*, char*, int, int) {
   auto* client = static_cast<HttpClient*>(self);
-  const std::size_t n = std::min(size * count, client->upload_.size() - client->uploaded_);
-  std::memcpy(buffer, client->upload_.data() + client->uploaded_, n);
-  client->uploaded_ += n;
-  return n;
+  if (client->requestsStarted_++ == 0) return CURL_PREREQFUNC_OK;
+  long status = 0;
+  curl_easy_getinfo(client->easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+  if (status == 417) return CURL_PREREQFUNC_OK;  // the body never left; sent now, once
+  client->repeatRefused_ = true;
+  return CURL_PREREQFUNC_ABORT;
 }
 
 std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -254,8 +255,8 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
 
   CURL* easy = easy_.get();
   curl_easy_reset(easy);
-  upload_ = postdata;
-  uploaded_ = 0;
+  requestsStarted_ = 0;
+  repeatRefused_ = false;
   body_.clear();
   bodyDropped_ = 0;
   reason_.clear();
@@ -268,8 +269,9 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   SetOption(easy, CURLOPT_POST, 1L, "CURLOPT_POST");
   SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postdata.size()),
             "CURLOPT_POSTFIELDSIZE_LARGE");
-  SetOption(easy, CURLOPT_READFUNCTION, &HttpClient::OnUpload, "CURLOPT_READFUNCTION");
-  SetOption(easy, CURLOPT_READDATA, static_cast<void*>(this), "CURLOPT_READDATA");
+  SetOption(easy, CURLOPT_POSTFIELDS, postdata.data(), "CURLOPT_POSTFIELDS");
+  SetOption(easy, CURLOPT_PREREQFUNCTION, &HttpClient::OnRequestStart, "CURLOPT_PREREQFUNCTION");
+  SetOption(easy, CURLOPT_PREREQDATA, static_cast<void*>(this), "CURLOPT_PREREQDATA");
   SetOption(easy, CURLOPT_HTTPHEADER, headers, "CURLOPT_HTTPHEADER");
   SetOption(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody, "CURLOPT_WRITEFUNCTION");
   SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(this), "CURLOPT_WRITEDATA");
@@ -277,12 +279,24 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   SetOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(this), "CURLOPT_HEADERDATA");
 
   CURLcode rc = curl_easy_perform(easy);
-  upload_ = {};
   if (callbackError_) {
     RaiseHttpError(HttpFailure::kClient, fullURL,
                    "Out of memory reading the HTTP response from '" + RedactURL(fullURL) + "'");
   }
   if (rc != CURLE_OK) {
+    if (repeatRefused_) {
+      // libcurl wanted to send the request again (see the notes at the top); say why the
+      // post failed, with the first failure libcurl noted (a reset connection, say),
+      // rather than that a callback stopped it.
+      std::string description =
+          "The connection was lost before the listener answered; the request is not sent "
+          "again";
+      const std::string detail = ErrorDetail(errorBuffer_);
+      if (!detail.empty() && detail.find("pre-request callback") == std::string::npos) {
+        description += " (" + detail + ")";
+      }
+      RaiseHttpError(HttpFailure::kRequest, fullURL, description);
+    }
     const HttpFailure kind = FailureOf(rc);
     const std::string description = DescribeTransferFailure(rc, errorBuffer_);
     RaiseHttpError(

@@ -11,7 +11,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,7 +64,8 @@ class HttpClient {
   };
   using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 
-  static std::size_t OnUpload(char* buffer, std::size_t size, std::size_t count, void* self);
+  static int OnRequestStart(void* self, char* primaryIp, char* localIp, int primaryPort,
+                            int localPort);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
 
@@ -76,8 +76,9 @@ class HttpClient {
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::vector<std::pair<std::string, SlistPtr>> headerLists_;  // one per content type
   std::string checkedURL_;                                     // the last URL that passed CheckURL
-  std::string_view upload_;        // the request body of the post under way
-  std::size_t uploaded_ = 0;       // how much of it libcurl has taken
+
+  int requestsStarted_ = 0;        // by libcurl, for the post under way
+  bool repeatRefused_ = false;     // a repeat of the request was stopped before it left
   std::string body_;               // the answer's first bytes; reused between posts
   std::uint64_t bodyDropped_ = 0;  // bytes of the answer beyond kMaxLoggedResponse
   std::string reason_;             // reason phrase of the last status line

@@ -328,6 +328,22 @@ TEST_F(HttpPostTest, AKeptConnectionThatDiesBeforeTheAnswerIsAFailedPost) {
   EXPECT_NO_THROW(client_.Post("application/json", "{}", url));
 }
 
+// A body large enough for "Expect: 100-continue" that the listener refuses with 417: the
+// body never left, so libcurl's one repeat without the expectation is the only request
+// that carries it, and the post goes through.
+TEST_F(HttpPostTest, AnExpectationRefusedWith417IsAskedOnceMoreWithoutIt) {
+  listener_.RefuseExpectations();
+  const std::string body(2 * 1024 * 1024, 'x');
+  const std::size_t before = listener_.Requests().size();
+  EXPECT_NO_THROW(client_.Post("application/json", body, listener_.Url("/in")));
+  const std::vector<HttpRequest> got = listener_.Requests();
+  ASSERT_EQ(got.size(), before + 2);
+  EXPECT_FALSE(got[before].HeaderValues("Expect").empty());
+  EXPECT_EQ(got[before].body, "");
+  EXPECT_TRUE(got[before + 1].HeaderValues("Expect").empty());
+  EXPECT_EQ(got[before + 1].body, body);
+}
+
 TEST_F(HttpPostTest, FailureCarriesTheDescription) {
   listener_.Enqueue(Answer(400, "Bad Request", "no"));
   Outcome outcome;

@@ -244,6 +244,8 @@ void HttpListener::Enqueue(HttpResponse response) {
   script_.push_back(std::move(response));
 }
 
+void HttpListener::RefuseExpectations() { refuse_expectations_ = true; }
+
 void HttpListener::SetHandler(Handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   handler_ = std::move(handler);
@@ -383,6 +385,17 @@ void HttpListener::Serve(int fd, int connection) {
 
       std::vector<std::string> expect = req.HeaderValues("Expect");
       if (!expect.empty() && EqualsNoCase(expect.front(), "100-continue")) {
+        if (refuse_expectations_) {
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(req);
+          }
+          changed_.notify_all();
+          if (!stream.WriteAll("HTTP/1.1 417 Expectation Failed\r\nContent-Length: 0\r\n\r\n")) {
+            break;
+          }
+          continue;  // the client sends the request again, body and all, or gives up
+        }
         if (!stream.WriteAll("HTTP/1.1 100 Continue\r\n\r\n")) break;
       }
       std::vector<std::string> te = req.HeaderValues("Transfer-Encoding");

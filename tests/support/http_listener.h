@@ -76,6 +76,10 @@ class HttpListener {
   // answers (by default 200 OK with an empty body).
   void Enqueue(HttpResponse response);
   void SetHandler(Handler handler);
+  // From now on answers a request that asks "Expect: 100-continue" with 417 before its
+  // body, as a listener that does not take the expectation; the request is recorded
+  // without a body.
+  void RefuseExpectations();
 
   std::vector<HttpRequest> Requests() const;
   int ConnectionCount() const;  // TCP connections accepted so far
@@ -96,6 +100,7 @@ class HttpListener {
   int port_ = 0;
   std::unique_ptr<Tls> tls_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> refuse_expectations_{false};
   std::thread acceptor_;
 
   mutable std::mutex mutex_;
