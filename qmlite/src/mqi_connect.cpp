@@ -215,6 +215,7 @@ MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options) {
       conflicts = shared.RegisterHandle(conn.uow.slot, handle.qid, handle.mode);
     }
     if (!conflicts.empty()) throw MqiFailure{MQRC_OBJECT_IN_USE};
+    conn.qm->HandleOpened(handle.qid, handle.name, handle.mode);
   }
   if (od.Version >= MQOD_VERSION_3) {
     SetField(od.ResolvedQName, sizeof od.ResolvedQName, od.ObjectType == MQOT_Q ? handle.name : "");

@@ -461,6 +461,8 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
     if (conn->SweepIfDue(false) > 0) continue;
     const auto now = Clock::now();
     if (!wait || (!unlimited && now >= deadline)) throw MqiFailure{MQRC_NO_MSG_AVAILABLE};
+    // A trigger monitor waits here: this is where held-back trigger messages come due.
+    conn->qm->WriteDueTriggers();
     Clock::duration pause = kPollInterval;
     if (!unlimited) pause = std::min<Clock::duration>(pause, deadline - now);
     std::this_thread::sleep_for(pause);

@@ -147,8 +147,16 @@ void UpdateQueue(Database& db, std::int64_t id, const QueueAttributes& attrs) {
 void DeleteQueueRow(Database& db, std::int64_t id) {
   Statement messages(db, "DELETE FROM messages WHERE qid=?");
   messages.Bind(1, id).Run();
+  // A queue defined later may be given the same id.
+  Statement triggers(db, "DELETE FROM trigger_state WHERE qid=?");
+  triggers.Bind(1, id).Run();
   Statement queue(db, "DELETE FROM queues WHERE id=?");
   queue.Bind(1, id).Run();
+}
+
+std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority) {
+  const MQLONG queued_at = queue.msgdlvsq == MQMDS_FIFO ? queue.defprty : priority;
+  return kMaxPriority - queued_at;
 }
 
 void AdjustDepth(Database& db, std::int64_t qid, std::int64_t delta) {

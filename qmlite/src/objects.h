@@ -26,7 +26,12 @@ std::optional<QueueRow> LoadQueue(Database& db, std::int64_t id);
 std::vector<std::string> QueueNames(Database& db);  // sorted
 void InsertQueue(Database& db, const std::string& name, const QueueAttributes& attrs);
 void UpdateQueue(Database& db, std::int64_t id, const QueueAttributes& attrs);
-void DeleteQueueRow(Database& db, std::int64_t id);  // and its messages
+void DeleteQueueRow(Database& db, std::int64_t id);  // and its messages and trigger state
+// Delivery order of a message queued at `priority` on a queue with these attributes: on
+// a FIFO queue every message sorts as if it had the queue's default priority of the
+// moment it arrived.
+std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority);
+
 // Adds `delta` to the stored depth of queue `qid`.
 void AdjustDepth(Database& db, std::int64_t qid, std::int64_t delta);
 

@@ -1,6 +1,7 @@
 // An open queue manager and the operations that change its queues.
 #include "queue_manager.h"
 
+#include "error_log.h"
 #include "errors.h"
 #include "home.h"
 
@@ -22,12 +23,35 @@ void Unclaimed(sqlite3_context* context, int, sqlite3_value** args) {
 constexpr const char* kStateKey = "state";
 constexpr const char* kStopped = "stopped";
 
-}  // namespace
+constexpr auto kDueCheckInterval = std::chrono::milliseconds(200);
 
-std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority) {
-  const MQLONG queued_at = queue.msgdlvsq == MQMDS_FIFO ? queue.defprty : priority;
-  return kMaxPriority - queued_at;
+bool TriggerOn(const QueueAttributes& a) { return a.trigger == MQTC_ON && a.trigtype != MQTT_NONE; }
+
+// Whether a change of attributes from `before` to `after` may have made the trigger
+// conditions hold without a put: triggering switched on, its criteria changed while it
+// is on, or gets allowed again.
+bool ConditionsMayNowHold(const QueueAttributes& before, const QueueAttributes& after) {
+  if (!TriggerOn(after)) return false;
+  return !TriggerOn(before) || before.trigtype != after.trigtype ||
+         before.trigmpri != after.trigmpri || before.trigdpth != after.trigdpth ||
+         (before.inhibit_get == MQQA_GET_INHIBITED && after.inhibit_get != MQQA_GET_INHIBITED);
 }
+
+bool ForInput(std::int32_t mode) { return (mode & (kInputShared | kInputExclusive)) != 0; }
+
+// Trigger messages that the conditions, as they hold now, call for on every queue that
+// initiation queue `initq` serves.
+void DecideForServed(Database& db, SharedState& shared, const std::string& initq,
+                     std::vector<TriggerMessage>& out) {
+  for (const QueueRow& served : QueuesServedBy(db, initq)) {
+    if (!TriggerOn(served.attrs)) continue;
+    if (auto m = DecideTrigger(db, shared, served, {TriggerCause::kConditionsMet})) {
+      out.push_back(std::move(*m));
+    }
+  }
+}
+
+}  // namespace
 
 QueueManager::QueueManager(const std::string& home, const std::string& name)
     : home_(home),
@@ -109,21 +133,119 @@ MQLONG QueueManager::Put(const PutRequest& r, UnitOfWork* uow) {
   if (uow) message.uow = uow->id;
   InsertMessage(*db_, message);
   AdjustDepth(*db_, r.qid, 1);
+  std::optional<TriggerMessage> trigger;
+  if (TriggerOn(a)) {
+    trigger = DecideTrigger(*db_, *shared_, *queue, {TriggerCause::kPut, message.rank});
+    // Outside a unit of work the trigger message is there as soon as the message is.
+    if (trigger && !uow) WriteTrigger(*db_, *shared_, name_, error_log_dir_, *trigger);
+  }
   tx.Commit();
-  if (!uow) shared_->NoteChange();
+  if (!uow || trigger) shared_->NoteChange();
   if (uow) {
     ++uow->puts;
     if (md.Persistence == MQPER_PERSISTENT) uow->persistent = true;
+    if (trigger) uow->triggers.push_back(*trigger);
   }
   return reason;
 }
 
-void QueueManager::Commit(UnitOfWork& uow) { CommitUnitOfWork(*db_, *shared_, uow); }
+void QueueManager::Commit(UnitOfWork& uow) {
+  CommitUnitOfWork(*db_, *shared_, uow);
+  std::vector<TriggerMessage> pending = std::move(uow.triggers);
+  uow.triggers.clear();
+  if (!pending.empty()) WriteTriggers([&] { return pending; });
+}
 
-void QueueManager::BackOut(UnitOfWork& uow) { BackOutUnitOfWork(*db_, *shared_, uow); }
+void QueueManager::BackOut(UnitOfWork& uow) {
+  BackOutUnitOfWork(*db_, *shared_, uow);
+  // FIRST and DEPTH trigger messages are delivered although their put was backed out:
+  // another unit of work may have put to the queue meanwhile and caused none.
+  std::vector<TriggerMessage> pending;
+  for (TriggerMessage& m : uow.triggers) {
+    if (m.trigtype != MQTT_EVERY) pending.push_back(std::move(m));
+  }
+  uow.triggers.clear();
+  if (!pending.empty()) WriteTriggers([&] { return pending; });
+}
+
+void QueueManager::HandleOpened(std::int64_t qid, const std::string& name, std::int32_t mode) {
+  if (!ForInput(mode) || shared_->Counts(qid).input != 1) return;
+  // A read first: most queues opened for input are no initiation queue.
+  bool serves = false;
+  try {
+    for (const QueueRow& served : QueuesServedBy(*db_, name)) serves |= TriggerOn(served.attrs);
+  } catch (const StoreError& e) {
+    WriteErrorLog(error_log_dir_, "cannot read the queues that '" + name + "' serves: " + e.what());
+  }
+  if (!serves) return;
+  WriteTriggers([&] {
+    std::vector<TriggerMessage> out;
+    DecideForServed(*db_, *shared_, name, out);
+    return out;
+  });
+}
 
 void QueueManager::HandleClosed(int slot, std::int64_t qid, std::int32_t mode) {
   shared_->UnregisterHandle(slot, qid, mode);
+  if (!ForInput(mode) || shared_->Counts(qid).input > 0) return;
+  try {
+    const std::optional<QueueRow> queue = LoadQueue(*db_, qid);
+    if (!queue || !TriggerOn(queue->attrs) || queue->attrs.trigtype == MQTT_EVERY) return;
+  } catch (const StoreError& e) {
+    WriteErrorLog(error_log_dir_,
+                  std::string("cannot read a closed queue's triggering: ") + e.what());
+    return;
+  }
+  WriteTriggers([&] {
+    std::vector<TriggerMessage> out;
+    if (const std::optional<QueueRow> queue = LoadQueue(*db_, qid)) {
+      if (auto m = DecideTrigger(*db_, *shared_, *queue, {TriggerCause::kLastInputClosed})) {
+        out.push_back(std::move(*m));
+      }
+    }
+    return out;
+  });
+}
+
+void QueueManager::WriteDueTriggers() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_due_check_) return;
+  next_due_check_ = now + kDueCheckInterval;
+  try {
+    if (DueTriggers(*db_, WallClockMs()).empty()) return;  // a read: the common case
+  } catch (const StoreError& e) {
+    WriteErrorLog(error_log_dir_, std::string("cannot read held-back triggers: ") + e.what());
+    return;
+  }
+  WriteTriggers([&] {
+    std::vector<TriggerMessage> out;
+    for (std::int64_t qid : DueTriggers(*db_, WallClockMs())) {
+      const std::optional<QueueRow> queue = LoadQueue(*db_, qid);
+      if (!queue) continue;
+      if (auto m = DecideTrigger(*db_, *shared_, *queue, {TriggerCause::kIntervalPassed})) {
+        out.push_back(std::move(*m));
+      }
+    }
+    return out;
+  });
+}
+
+void QueueManager::WriteTriggers(const std::function<std::vector<TriggerMessage>()>& decide) {
+  try {
+    db_->SetDurable(true);
+    bool written = false;
+    {
+      WriteTransaction tx(*db_);
+      for (const TriggerMessage& m : decide()) {
+        WriteTrigger(*db_, *shared_, name_, error_log_dir_, m);
+        written = true;
+      }
+      tx.Commit();
+    }
+    if (written) shared_->NoteChange();
+  } catch (const StoreError& e) {
+    WriteErrorLog(error_log_dir_, std::string("cannot write trigger messages: ") + e.what());
+  }
 }
 
 void QueueManager::ChangeQueue(std::int64_t qid,
@@ -132,8 +254,19 @@ void QueueManager::ChangeQueue(std::int64_t qid,
   WriteTransaction tx(*db_);
   std::optional<QueueRow> queue = LoadQueue(*db_, qid);
   if (!queue) throw MqiFailure{MQRC_Q_DELETED};
+  const QueueAttributes before = queue->attrs;
   change(queue->attrs);
   UpdateQueue(*db_, qid, queue->attrs);
+  std::vector<TriggerMessage> triggers;
+  if (ConditionsMayNowHold(before, queue->attrs)) {
+    if (auto m = DecideTrigger(*db_, *shared_, *queue, {TriggerCause::kConditionsMet})) {
+      triggers.push_back(std::move(*m));
+    }
+  }
+  if (before.inhibit_put == MQQA_PUT_INHIBITED && queue->attrs.inhibit_put != MQQA_PUT_INHIBITED) {
+    DecideForServed(*db_, *shared_, queue->name, triggers);  // as an initiation queue
+  }
+  for (const TriggerMessage& m : triggers) WriteTrigger(*db_, *shared_, name_, error_log_dir_, m);
   tx.Commit();
   shared_->NoteChange();
 }

@@ -1,12 +1,13 @@
 // One open queue manager, for an MQI connection or an administration session: its store,
 // its shared state and its error log, and the one place where its queues change: puts,
-// the ends of units of work, closes of handles and changes of attributes all go through
-// here, and so do the counts that IBM MQ reports for a queue (CURDEPTH, IPPROCS, OPPROCS,
-// UNCOM).
+// the ends of units of work, opens and closes of handles and changes of attributes all go
+// through here, and so do the counts that IBM MQ reports for a queue (CURDEPTH, IPPROCS,
+// OPPROCS, UNCOM) and the trigger messages these events cause (triggers.h).
 #pragma once
 
 #include <cmqc.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "objects.h"
 #include "shared_state.h"
 #include "store.h"
+#include "triggers.h"
 #include "units_of_work.h"
 
 namespace qmlite {
@@ -62,13 +64,23 @@ class QueueManager {
   // for a refusal (queue deleted, put inhibited, message too long, queue full, unit of
   // work full) and StoreError.
   MQLONG Put(const PutRequest& request, UnitOfWork* uow);
+  // Both end the unit of work, then put the trigger messages its puts caused: all of
+  // them after a commit, those of FIRST and DEPTH after a back out.
   void Commit(UnitOfWork& uow);
   void BackOut(UnitOfWork& uow);
+  // A handle of mode `mode` on queue `qid` was just recorded: the first one open for
+  // input on an initiation queue triggers the queues it serves that meet the conditions.
+  void HandleOpened(std::int64_t qid, const std::string& name, std::int32_t mode);
   // A handle of `slot` with mode `mode` on queue `qid` was closed.
   void HandleClosed(int slot, std::int64_t qid, std::int32_t mode);
   // Changes queue `qid`'s attributes by `change` in one write transaction, refusing
   // (MqiFailure MQRC_Q_DELETED) when the queue is gone; `change` may throw to refuse.
+  // Triggering switched on or its criteria changed, or gets (or, on an initiation queue,
+  // puts) allowed again, trigger the queues that meet the conditions.
   void ChangeQueue(std::int64_t qid, const std::function<void(QueueAttributes&)>& change);
+  // Writes the FIRST trigger messages that TRIGINT held back and that have fallen due;
+  // looks at most every few tenths of a second. Waiting gets call it.
+  void WriteDueTriggers();
 
   // Deletes an expired message of queue `qid`, found by a get of `slot` (or, with slot
   // -1, by administration), unless a claim holds it.
@@ -89,11 +101,12 @@ class QueueManager {
   std::unique_ptr<Database> db_;
   std::unique_ptr<SharedState> shared_;
   ClaimFilter filter_;
-};
+  std::chrono::steady_clock::time_point next_due_check_{};
 
-// Delivery order of a message queued at `priority` on a queue with these attributes: on
-// a FIFO queue every message sorts as if it had the queue's default priority of the
-// moment it arrived.
-std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority);
+  // Writes the trigger messages `decide` returns, in one write transaction of its own;
+  // a failure is written to the error log, never thrown: the event that caused them has
+  // happened already.
+  void WriteTriggers(const std::function<std::vector<TriggerMessage>()>& decide);
+};
 
 }  // namespace qmlite

@@ -46,6 +46,11 @@ CREATE TABLE IF NOT EXISTS messages(
   put_ms INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS messages_in_order ON messages(qid, state, rank, seq);
 CREATE INDEX IF NOT EXISTS messages_by_uow ON messages(uow, state) WHERE uow IS NOT NULL;
+CREATE TABLE IF NOT EXISTS trigger_state(
+  qid INTEGER PRIMARY KEY,
+  last_ms INTEGER NOT NULL,
+  due_ms INTEGER,
+  arrived INTEGER NOT NULL);
 )SQL";
 
 // The layout written by this code; files without it are older and are upgraded.
@@ -109,6 +114,12 @@ std::set<std::string> Columns(Database& db, const ObjectTable& table) {
   Statement st(db, table.info_sql);
   while (st.Step()) names.insert(st.Text(1));
   return names;
+}
+
+bool HasTable(Database& db, const char* name) {
+  Statement st(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+  st.Bind(1, std::string(name));
+  return st.Step();
 }
 
 template <typename Record>
@@ -207,7 +218,7 @@ void Database::CreateSchema() {
 
 void Database::Upgrade() {
   // A read first, so the common case (a file of this version) takes no write lock.
-  if (Meta("schema") == std::string(kSchemaVersion) &&
+  if (Meta("schema") == std::string(kSchemaVersion) && HasTable(*this, "trigger_state") &&
       !LacksColumns(*this, kQueues, QueueAttributeTable()) &&
       !LacksColumns(*this, kProcesses, ProcessAttributeTable())) {
     return;
@@ -239,6 +250,7 @@ void Database::Upgrade() {
     }
     SetMeta("schema", kSchemaVersion);
   }
+  Exec(kSchema);  // tables added since: triggers' state
   AddMissingColumns(*this, kQueues, QueueAttributeTable());
   AddMissingColumns(*this, kProcesses, ProcessAttributeTable());
   tx.Commit();

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared_state.h"
 #include "store.h"
+#include "triggers.h"
 
 namespace qmlite {
 
@@ -16,6 +18,8 @@ struct UnitOfWork {
   std::string id;           // its lock id, which marks its puts in the store
   std::int64_t puts = 0;    // messages put under syncpoint
   bool persistent = false;  // it holds a persistent message: the commit waits for the disk
+  // Trigger messages its puts caused, put on their initiation queues when it ends.
+  std::vector<TriggerMessage> triggers;
 
   std::int64_t Size(const SharedState& shared) const {
     return puts + static_cast<std::int64_t>(shared.ClaimCount(slot));
