@@ -93,6 +93,7 @@ void CreateQueueManager(const std::string& home, const std::string& name, bool m
     QueueManagerAttributes attrs;
     attrs.ccsid = kDefaultCcsid;
     SaveQueueManager(db, attrs);
+    InsertQueue(db, kDefaultInitiationQueue, QueueAttributes());
     if (user) {
       PasswordHash hash = HashPassword(*password);
       db.SetMeta("auth_user", *user);

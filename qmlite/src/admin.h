@@ -24,8 +24,12 @@ struct QueueManagerInfo {
   bool stopped = false;
 };
 
-// Creates queue manager `name` in `home`. With `user`, connections must present that
-// user id and `password` (stored as a salted hash). `make_default` marks it the default.
+// The initiation queue a new queue manager has, as IBM MQ's crtmqm defines it.
+inline constexpr const char* kDefaultInitiationQueue = "SYSTEM.DEFAULT.INITIATION.QUEUE";
+
+// Creates queue manager `name` in `home`, with kDefaultInitiationQueue. With `user`,
+// connections must present that user id and `password` (stored as a salted hash).
+// `make_default` marks it the default.
 void CreateQueueManager(const std::string& home, const std::string& name, bool make_default,
                         const std::optional<std::string>& user,
                         const std::optional<std::string>& password);

@@ -49,7 +49,8 @@ TEST_F(AdminTest, DefinitionsFollowReplaceAndExistenceRules) {
   admin.DefineQueue("Q1", attrs, true);
   EXPECT_EQ(admin.FindQueue("Q1")->descr, "first");
   EXPECT_EQ(admin.CurrentDepth("Q1"), 1) << "REPLACE keeps the messages";
-  EXPECT_EQ(admin.QueueNames(), (std::vector<std::string>{"Q1", "Q2"}));
+  EXPECT_EQ(admin.QueueNames(),
+            (std::vector<std::string>{"Q1", "Q2", "SYSTEM.DEFAULT.INITIATION.QUEUE"}));
   // Refused, as IBM MQ refuses them, while a program has the queue open or has
   // uncommitted messages on it.
   EXPECT_THROW(admin.ClearQueue("Q1"), qmlite::AdminError) << "open for output";

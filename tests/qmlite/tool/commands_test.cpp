@@ -259,13 +259,15 @@ TEST_F(QmliteTool, MqscFromStandardInputGoesOnAfterAFailure) {
       "\n"
       "DEFINE QLOCAL(C)\n"
       "DISPLAY QLOCAL(*) DESCR\n";
+  // SYSTEM.DEFAULT.INITIATION.QUEUE comes with every new queue manager.
   const ProcessResult r = Run({"mqsc", "QM"}, script);
   EXPECT_EQ(r.exit_status, 1) << r.Describe();
   EXPECT_EQ(r.err.rfind("qmlite: line 5: ", 0), 0u) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
   EXPECT_EQ(r.out,
             "QLOCAL(A) created.\nQLOCAL(C) created.\n"
-            "QUEUE(A) TYPE(QLOCAL) DESCR(first)\nQUEUE(C) TYPE(QLOCAL) DESCR( )\n");
+            "QUEUE(A) TYPE(QLOCAL) DESCR(first)\nQUEUE(C) TYPE(QLOCAL) DESCR( )\n"
+            "QUEUE(SYSTEM.DEFAULT.INITIATION.QUEUE) TYPE(QLOCAL) DESCR( )\n");
 }
 
 struct Browsed {
