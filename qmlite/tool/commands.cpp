@@ -335,7 +335,7 @@ int CmdTrigger(const std::vector<std::string>& words, Context& ctx) {
   const ParsedArgs args = ParseArgs(words, {}, 2, 2);
   const std::string qmname = ResolveQueueManager(ctx.home, args.positional[0]);
   const std::string& queue = args.positional[1];
-  LaunchPlan plan;
+  TriggerCommand command;
   {
     // The session ends before the program starts, so it holds nothing open meanwhile.
     Admin admin(ctx.home, qmname);
@@ -362,19 +362,19 @@ int CmdTrigger(const std::vector<std::string>& words, Context& ctx) {
     fields.user_data = p->userdata;
     fields.qmgr_name = qmname;
     try {
-      plan = PlanTriggerLaunch(p->applicid, p->envrdata, BuildTriggerMessage(fields));
+      command = BuildTriggerCommand(p->applicid, p->envrdata, BuildTriggerMessage(fields));
     } catch (const std::runtime_error& e) {
       throw ToolError("process '" + q->process + "': " + e.what());
     }
   }
   ctx.out.flush();
   std::cout.flush();
-  const pid_t pid = StartProgram(plan.argv);
-  if (plan.background) {
-    ctx.out << pid << '\n';
-    return kExitOk;
+  const int status = *WaitForExit(StartTriggerCommand(command));
+  if (CouldNotRun(status)) {
+    throw ToolError("cannot start the program of queue '" + queue + "': the shell could not run " +
+                    command.script + " (status " + std::to_string(status) + ")");
   }
-  return WaitForExit(pid);
+  return status;
 }
 
 struct Command {
@@ -410,7 +410,8 @@ constexpr Command kCommands[] = {
      "gets)",
      CmdDepth},
     {"trigger", "trigger QM QUEUE",
-     "start the queue's process with a trigger message, as a trigger monitor does", CmdTrigger},
+     "start the queue's process once with a trigger message, as the trigger monitor does",
+     CmdTrigger},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -425,18 +425,18 @@ std::vector<std::string> SplitNul(const std::string& text) {
   return parts;
 }
 
-TEST_F(QmliteTool, TriggerRunsOnlyApplicIdWithTheTriggerMessage) {
+TEST_F(QmliteTool, TriggerRunsApplicIdWithTheTriggerMessageAsOneArgument) {
   WriteFile("record.sh", kRecorder, 0700);
   Ok({"create", "QMT"});
   const std::string trigdata = "x; touch pwned1 $(touch pwned2) `touch pwned3` \"'";
   const std::string userdata = "'; touch pwned4 # \" $HOME";
   const std::string applicid = "'" + File("record.sh") + "' '" + File("args.out") + "'";
+  // ENVRDATA is the administrator's command text: the shell reads it, as IBM MQ's does.
+  const std::string envrdata = "--env 'two words' \"$QMLITE_HOME\" 2>'" + File("err.out") + "'";
   const std::string script =
-      "DEFINE PROCESS(APP.PROC) APPLTYPE(UNIX) APPLICID(" + MqscQuote(applicid) + ") USERDATA('" +
-      "''; touch pwned4 # \" $HOME" +
-      "') ENVRDATA('--env ''two words'' $(touch pwned5)')\n"
-      "DEFINE QLOCAL(APP.IN) PROCESS(APP.PROC) TRIGDATA('x; touch pwned1 $(touch pwned2) "
-      "`touch pwned3` \"''')\n"
+      "DEFINE PROCESS(APP.PROC) APPLTYPE(UNIX) APPLICID(" + MqscQuote(applicid) + ") USERDATA(" +
+      MqscQuote(userdata) + ") ENVRDATA(" + MqscQuote(envrdata) + ")\n" +
+      "DEFINE QLOCAL(APP.IN) PROCESS(APP.PROC) TRIGDATA(" + MqscQuote(trigdata) + ")\n" +
       "DEFINE QLOCAL(NOPROC)\n"
       "DEFINE QLOCAL(BADPROC) PROCESS(MISSING)\n"
       "DEFINE PROCESS(EMPTY)\n"
@@ -449,7 +449,7 @@ TEST_F(QmliteTool, TriggerRunsOnlyApplicIdWithTheTriggerMessage) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_status, 3) << r.Describe();  // the program's own status
   const std::vector<std::string> args = SplitNul(ReadFileText(File("args.out")));
-  ASSERT_EQ(args.size(), 6u) << ReadFileText(File("args.out"));
+  ASSERT_EQ(args.size(), 5u) << ReadFileText(File("args.out"));
   const std::string tmc = ExpectedTmc({{"TMC ", 4},
                                        {"   2", 4},
                                        {"APP.IN", 48},
@@ -457,54 +457,61 @@ TEST_F(QmliteTool, TriggerRunsOnlyApplicIdWithTheTriggerMessage) {
                                        {trigdata, 64},
                                        {"   6", 4},
                                        {applicid, 256},
-                                       {"--env 'two words' $(touch pwned5)", 128},
+                                       {envrdata, 128},
                                        {userdata, 128},
                                        {"QMT", 48}});
   ASSERT_EQ(tmc.size(), 732u);
   EXPECT_EQ(args[0], tmc);
   EXPECT_EQ(args[1], "--env");
   EXPECT_EQ(args[2], "two words");
-  EXPECT_EQ(args[3], "$(touch");  // ENVRDATA's words, not expanded
-  EXPECT_EQ(args[4], "pwned5)");
   // --home reaches the started program, so it can connect to the same queue manager.
   char* home = realpath(Home().c_str(), nullptr);
   ASSERT_NE(home, nullptr);
-  EXPECT_EQ(args[5], std::string("QMLITE_HOME=") + home);
+  EXPECT_EQ(args[3], home);
+  EXPECT_EQ(args[4], std::string("QMLITE_HOME=") + home);
   std::free(home);
-  for (const char* name : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5"}) {
+  EXPECT_TRUE(PathExists(File("err.out")));  // ENVRDATA's redirection
+  for (const char* name : {"pwned1", "pwned2", "pwned3", "pwned4"}) {
     EXPECT_FALSE(PathExists(File(name))) << name;
   }
 
   Fails({"trigger", "QMT", "NOPROC"}, 1, "names no process");
   Fails({"trigger", "QMT", "BADPROC"}, 1, "MISSING");
   Fails({"trigger", "QMT", "EMPTYPROC"}, 1, "no APPLICID");
-  Fails({"trigger", "QMT", "NOPROGQ"}, 1, "cannot start");
+  // The shell says what it could not run, and the tool's own line ends the output.
+  const ProcessResult missing = Run({"trigger", "QMT", "NOPROGQ"});
+  EXPECT_EQ(missing.exit_status, 1) << missing.Describe();
+  EXPECT_NE(missing.err.find("\nqmlite: cannot start the program of queue 'NOPROGQ'"),
+            std::string::npos)
+      << missing.err;
   Fails({"trigger", "QMT", "NOSUCHQ"}, 1, "NOSUCHQ");
 }
 
 TEST_F(QmliteTool, TriggerWithAmpersandStartsInTheBackground) {
-  // Records its arguments, then stays alive (as itself, so its pid is the one to end).
+  // Records its pid and arguments, then stays alive (as itself, so its pid is the one
+  // to end).
   WriteFile("background.sh",
             "#!/bin/sh\n"
             "exec >/dev/null 2>&1 </dev/null\n"
+            "echo $$ > \"$0.pid\"\n"
             "printf '%s\\0' \"$@\" > \"$0.args.tmp\"\n"
             "mv \"$0.args.tmp\" \"$0.args\"\n"
             "exec sleep 30\n",
             0700);
   Ok({"create", "QM"});
   Ok({"mqsc", "QM"}, "DEFINE PROCESS(BG) APPLICID('" + File("background.sh") +
-                         "') ENVRDATA('-x&')\n"
+                         "') ENVRDATA('-x &')\n"
                          "DEFINE QLOCAL(Q) PROCESS(BG)\n");
   const auto start = std::chrono::steady_clock::now();
   const ProcessResult r = Run({"trigger", "QM", "Q"});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   ASSERT_EQ(r.exit_status, 0) << r.Describe();
-  const pid_t pid = static_cast<pid_t>(std::stol(r.out));
-  ASSERT_GT(pid, 1);
   const std::string args_file = File("background.sh.args");
   for (int i = 0; i < 100 && !PathExists(args_file); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  const pid_t pid = static_cast<pid_t>(std::stol(ReadFileText(File("background.sh.pid"))));
+  ASSERT_GT(pid, 1);
   // Still running after the tool has exited: the tool did not wait for it.
   EXPECT_EQ(kill(pid, 0), 0);
   kill(pid, SIGKILL);
