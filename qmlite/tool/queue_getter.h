@@ -4,21 +4,11 @@
 
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
+#include "mqi_handles.h"
+
 namespace qmlite {
-
-// An MQI call that failed; the text names the call, the object and the reason.
-class MqiError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct Credentials {
-  std::string user;
-  std::string password;
-};
 
 // Gets messages from `queue` until none is left (or none arrives within `wait_seconds`),
 // writing each body and a line feed to `out`. A message is committed only after its body
