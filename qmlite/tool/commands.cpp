@@ -19,6 +19,7 @@
 #include "queue_getter.h"
 #include "trigger_launch.h"
 #include "trigger_message.h"
+#include "trigger_monitor.h"
 
 namespace qmlite {
 namespace {
@@ -377,6 +378,20 @@ int CmdTrigger(const std::vector<std::string>& words, Context& ctx) {
   return status;
 }
 
+int CmdTriggerMonitor(const std::vector<std::string>& words, Context& ctx) {
+  const ParsedArgs args = ParseArgs(words, {{"--initq", true}}, 1, 1);
+  const std::string qmname = ResolveQueueManager(ctx.home, args.positional[0]);
+  const std::string initq = args.Value("--initq").value_or(kDefaultInitiationQueue);
+  if (initq.empty()) throw UsageError("--initq needs a queue name");
+  // Named errors for a queue manager or queue that is not there, before any MQI call.
+  Admin admin(ctx.home, qmname);
+  if (!admin.FindQueue(initq)) {
+    throw ToolError("initiation queue '" + initq + "' does not exist in queue manager '" + qmname +
+                    "'");
+  }
+  return RunTriggerMonitor(ctx.home, qmname, initq, ctx.out, ctx.err);
+}
+
 struct Command {
   const char* name;
   const char* usage;  // after "qmlite [--home DIR] "
@@ -412,6 +427,10 @@ constexpr Command kCommands[] = {
     {"trigger", "trigger QM QUEUE",
      "start the queue's process once with a trigger message, as the trigger monitor does",
      CmdTrigger},
+    {"trigger-monitor", "trigger-monitor QM [--initq NAME]",
+     "get trigger messages (default SYSTEM.DEFAULT.INITIATION.QUEUE) and start their programs, "
+     "as runmqtrm does, until SIGINT or SIGTERM or the queue manager stops",
+     CmdTriggerMonitor},
 };
 
 void PrintHelp(std::ostream& out) {

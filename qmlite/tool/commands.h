@@ -1,5 +1,6 @@
 // The `qmlite` command line: global options, one handler per command (create, delete,
-// list, stop, start, backup, mqsc, put, get, browse, depth, trigger) and their usage texts.
+// list, stop, start, backup, mqsc, put, get, browse, depth, trigger, trigger-monitor) and
+// their usage texts.
 #pragma once
 
 #include <iosfwd>

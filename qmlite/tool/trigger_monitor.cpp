@@ -1,0 +1,221 @@
+// The trigger monitor's loop: a waiting get outside syncpoint, a start per message.
+#include "trigger_monitor.h"
+
+#include <cmqc.h>
+
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "dead_letter.h"
+#include "fields.h"
+#include "home.h"
+#include "mqi_handles.h"
+#include "stop_signals.h"
+#include "trigger_launch.h"
+#include "trigger_message.h"
+
+namespace qmlite {
+namespace {
+
+// How long one get waits: the longest a stop request waits for the monitor to notice.
+constexpr MQLONG kGetWaitMs = 250;
+
+std::string Now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// Why a message on the initiation queue is no trigger message this monitor can use, as
+// a feedback code for the dead-letter header and a text; 0 when it is usable.
+struct Unusable {
+  MQLONG feedback = 0;
+  std::string why;
+};
+
+Unusable Check(const MQMD& md, const std::vector<char>& body) {
+  if (std::memcmp(md.Format, MQFMT_TRIGGER, MQ_FORMAT_LENGTH) != 0) {
+    return {kFeedbackTriggerMessageError, "its format is not MQTRIG"};
+  }
+  if (body.size() < sizeof(MQTM)) {
+    return {kFeedbackTriggerMessageError, "it is shorter than an MQTM"};
+  }
+  MQTM tm;
+  std::memcpy(&tm, body.data(), sizeof tm);
+  if (std::memcmp(tm.StrucId, MQTM_STRUC_ID, 4) != 0 || tm.Version != MQTM_VERSION_1) {
+    return {kFeedbackTriggerMessageError, "it is not an MQTM of version 1"};
+  }
+  if (tm.ApplType != MQAT_UNIX && tm.ApplType != MQAT_DEFAULT) {
+    return {kFeedbackApplTypeError, "its APPLTYPE " + std::to_string(tm.ApplType) + " is not UNIX"};
+  }
+  if (FieldText(tm.ApplId, sizeof tm.ApplId).find_first_not_of(" \t") == std::string::npos) {
+    return {kFeedbackApplCannotBeStarted, "its process has no APPLICID"};
+  }
+  return {};
+}
+
+TriggerMessageFields FieldsOf(const MQTM& tm, const std::string& qmname) {
+  TriggerMessageFields fields;
+  fields.qname = FieldText(tm.QName, sizeof tm.QName);
+  fields.process_name = FieldText(tm.ProcessName, sizeof tm.ProcessName);
+  fields.trigger_data = FieldText(tm.TriggerData, sizeof tm.TriggerData);
+  fields.appl_type = tm.ApplType;
+  fields.appl_id = FieldText(tm.ApplId, sizeof tm.ApplId);
+  fields.env_data = FieldText(tm.EnvData, sizeof tm.EnvData);
+  fields.user_data = FieldText(tm.UserData, sizeof tm.UserData);
+  fields.qmgr_name = qmname;
+  return fields;
+}
+
+class Monitor {
+ public:
+  Monitor(const std::string& home, const std::string& qmname, const std::string& initq,
+          std::ostream& out, std::ostream& err)
+      : qmname_(qmname),
+        initq_name_(initq),
+        out_(out),
+        err_(err),
+        connection_(qmname, std::nullopt, ErrorLogDirectory(home, qmname)),
+        initq_(connection_, initq,
+               MQOO_INPUT_AS_Q_DEF | MQOO_SAVE_ALL_CONTEXT | MQOO_FAIL_IF_QUIESCING) {}
+
+  int Run() {
+    out_ << "Trigger monitor started for initiation queue '" << initq_name_
+         << "' of queue manager '" << qmname_ << "'." << std::endl;
+    std::vector<char> buffer(4096);
+    while (!StopRequested()) {
+      MQMD md = {MQMD_DEFAULT};
+      MQGMO gmo = {MQGMO_DEFAULT};
+      gmo.Options = MQGMO_NO_SYNCPOINT | MQGMO_WAIT | MQGMO_FAIL_IF_QUIESCING;
+      gmo.WaitInterval = kGetWaitMs;
+      MQLONG length = 0;
+      MQLONG cc = MQCC_OK;
+      MQLONG rc = MQRC_NONE;
+      MQGET(connection_.handle(), initq_.handle(), &md, &gmo, static_cast<MQLONG>(buffer.size()),
+            buffer.data(), &length, &cc, &rc);
+      if (rc == MQRC_NO_MSG_AVAILABLE) continue;
+      if (rc == MQRC_TRUNCATED_MSG_FAILED && length > static_cast<MQLONG>(buffer.size())) {
+        buffer.resize(static_cast<std::size_t>(length));  // left on the queue: get it whole
+        continue;
+      }
+      if (rc == MQRC_Q_MGR_QUIESCING || rc == MQRC_Q_MGR_STOPPING ||
+          rc == MQRC_Q_MGR_NOT_AVAILABLE) {
+        out_ << "Queue manager '" << qmname_ << "' is ending; the trigger monitor ends."
+             << std::endl;
+        return 0;
+      }
+      if (cc == MQCC_FAILED) {
+        throw MqiError("MQGET from initiation queue '" + initq_name_ +
+                       "' failed: " + connection_.Reason(rc));
+      }
+      Handle(md, std::vector<char>(buffer.begin(), buffer.begin() + length));
+    }
+    out_ << "Trigger monitor for initiation queue '" << initq_name_ << "' ended." << std::endl;
+    return 0;
+  }
+
+ private:
+  void Handle(const MQMD& md, const std::vector<char>& body) {
+    const Unusable unusable = Check(md, body);
+    if (unusable.feedback != 0) {
+      Reject(md, body, unusable, "");
+      return;
+    }
+    MQTM tm;
+    std::memcpy(&tm, body.data(), sizeof tm);
+    const TriggerMessageFields fields = FieldsOf(tm, qmname_);
+    std::string head =
+        Now() + " queue '" + fields.qname + "' process '" + fields.process_name + "'";
+    TriggerCommand command;
+    pid_t pid = -1;
+    try {
+      command = BuildTriggerCommand(fields.appl_id, fields.env_data, BuildTriggerMessage(fields));
+      pid = StartTriggerCommand(command);
+    } catch (const std::runtime_error& e) {
+      Reject(md, body, {kFeedbackApplCannotBeStarted, e.what()}, head);
+      return;
+    }
+    const std::optional<int> status = WaitForExit(pid, &StopRequested);
+    if (!status) {
+      out_ << head << ": " << command.shown << " -> still running when the monitor was stopped"
+           << std::endl;
+      return;
+    }
+    out_ << head << ": " << command.shown << " -> exit status " << *status << std::endl;
+    if (CouldNotRun(*status)) {
+      Reject(md, body, {kFeedbackApplCannotBeStarted, "the shell could not run the command"}, head);
+    }
+  }
+
+  // Puts the message on the dead-letter queue with a header saying why, or reports it
+  // dropped when there is no dead-letter queue or it refuses the message.
+  void Reject(const MQMD& md, const std::vector<char>& body, const Unusable& unusable,
+              std::string head) {
+    if (head.empty()) head = Now() + " message on '" + initq_name_ + "'";
+    const std::string deadq = DeadLetterQueue();
+    std::string outcome;
+    if (deadq.empty()) {
+      outcome = "dropped: the queue manager has no DEADQ";
+    } else {
+      std::string data = DeadLetterHeader(unusable.feedback, initq_name_, qmname_, md);
+      data.append(body.begin(), body.end());
+      MQOD od = {MQOD_DEFAULT};
+      SetField(od.ObjectName, sizeof od.ObjectName, deadq);
+      MQMD dead = DeadLetterDescriptor(md);
+      MQPMO pmo = {MQPMO_DEFAULT};
+      pmo.Options = MQPMO_NO_SYNCPOINT | MQPMO_PASS_ALL_CONTEXT | MQPMO_FAIL_IF_QUIESCING;
+      pmo.Context = initq_.handle();
+      MQLONG cc = MQCC_OK;
+      MQLONG rc = MQRC_NONE;
+      MQPUT1(connection_.handle(), &od, &dead, &pmo, static_cast<MQLONG>(data.size()), data.data(),
+             &cc, &rc);
+      outcome = cc == MQCC_FAILED ? "dropped: the put to dead-letter queue '" + deadq +
+                                        "' failed with " + connection_.Reason(rc)
+                                  : "put on dead-letter queue '" + deadq + "'";
+    }
+    out_ << head << ": not started (" << unusable.why << "); " << outcome << std::endl;
+    if (outcome.rfind("dropped", 0) == 0) {
+      err_ << "qmlite: a trigger message from '" << initq_name_ << "' was " << outcome << std::endl;
+    }
+  }
+
+  // The queue manager's DEADQ as it is now; "" when none is set or it cannot be read.
+  std::string DeadLetterQueue() {
+    MQOD od = {MQOD_DEFAULT};
+    od.ObjectType = MQOT_Q_MGR;
+    MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
+    MQLONG cc = MQCC_OK;
+    MQLONG rc = MQRC_NONE;
+    MQOPEN(connection_.handle(), &od, MQOO_INQUIRE, &hobj, &cc, &rc);
+    if (cc == MQCC_FAILED) return "";
+    MQLONG selector = MQCA_DEAD_LETTER_Q_NAME;
+    MQCHAR48 name;
+    MQINQ(connection_.handle(), hobj, 1, &selector, 0, nullptr, sizeof name, name, &cc, &rc);
+    MQLONG close_cc = MQCC_OK;
+    MQLONG close_rc = MQRC_NONE;
+    MQCLOSE(connection_.handle(), &hobj, MQCO_NONE, &close_cc, &close_rc);
+    return cc == MQCC_FAILED ? std::string() : FieldText(name, sizeof name);
+  }
+
+  std::string qmname_;
+  std::string initq_name_;
+  std::ostream& out_;
+  std::ostream& err_;
+  MqiConnection connection_;
+  OpenQueue initq_;
+};
+
+}  // namespace
+
+int RunTriggerMonitor(const std::string& home, const std::string& qmname, const std::string& initq,
+                      std::ostream& out, std::ostream& err) {
+  CatchStopSignals();
+  Monitor monitor(home, qmname, initq, out, err);
+  return monitor.Run();
+}
+
+}  // namespace qmlite
