@@ -45,16 +45,16 @@ int Number(const rapidjson::Value& object, const char* name) {
   return it->value.GetInt();
 }
 
+}  // namespace
+
 // QMLITE_BINARY names the tool at the top of the build folder. While that place is taken
 // by qmlite/'s own build folder, the build puts the tool in bin/ beside it.
-std::string ToolPath() {
+std::string QmliteToolPath() {
   struct stat info {};
   if (::stat(QMLITE_BINARY, &info) == 0 && S_ISREG(info.st_mode)) return QMLITE_BINARY;
   std::string path = QMLITE_BINARY;
   return path.substr(0, path.rfind('/')) + "/bin/qmlite";
 }
-
-}  // namespace
 
 QmliteHome::QmliteHome() : dir_("qmlite-home") {}
 
@@ -72,7 +72,7 @@ std::string QmliteHome::Tool(const std::vector<std::string>& args,
   ProcessSpec request;
   request.argv = {"qmlite", "--home", path()};
   request.argv.insert(request.argv.end(), args.begin(), args.end());
-  request.program = ToolPath();
+  request.program = QmliteToolPath();
   request.env = Env();
   request.stdin_text = stdin_text;
   request.timeout = timeout;
@@ -91,7 +91,7 @@ ProcessResult QmliteHome::RunTool(const std::vector<std::string>& args,
   ProcessSpec request;
   request.argv = {"qmlite", "--home", path()};
   request.argv.insert(request.argv.end(), args.begin(), args.end());
-  request.program = ToolPath();
+  request.program = QmliteToolPath();
   request.env = Env(env);
   request.timeout = timeout;
   return RunProcess(request);

@@ -65,6 +65,9 @@ class QmliteHome {
   int files_ = 0;
 };
 
+// The `qmlite` tool of this build.
+std::string QmliteToolPath();
+
 // Runs the vantrel binary with `args` against `home` (QMLITE_HOME set, QMLITE_FAIL
 // cleared unless `env` gives it).
 ProcessResult RunVantrel(const QmliteHome& home, const std::vector<std::string>& args,
