@@ -93,28 +93,19 @@ std::optional<TriggerMessage> Prepare(Database& db, SharedState& shared, const Q
   return message;
 }
 
-// Whether the trigger type's own condition holds for `event`, given `counted` messages
-// and whether a program has the queue open for input; may change `state` (a message
-// that arrived while the queue was served, a FIRST trigger held back by TRIGINT).
+// Whether the trigger type's own condition holds for `event`, given `counted` messages,
+// on a queue no program has open for input unless it is EVERY; may hold a FIRST trigger
+// back by TRIGINT in `state`.
 bool TypeCondition(const QueueAttributes& a, const TriggerEvent& event, std::int64_t counted,
-                   bool served, std::int64_t trigint, std::int64_t now, TriggerState& state) {
+                   std::int64_t trigint, std::int64_t now, TriggerState& state) {
   const bool interval_passed = state.last_ms == 0 || now - state.last_ms >= trigint;
   switch (a.trigtype) {
     case MQTT_EVERY:
       return event.cause == TriggerCause::kPut ||
              (event.cause == TriggerCause::kConditionsMet && counted >= 1);
     case MQTT_DEPTH:
-      if (event.cause == TriggerCause::kIntervalPassed) return false;
-      if (served) {
-        if (event.cause == TriggerCause::kPut) state.arrived = true;
-        return false;
-      }
-      return counted >= a.trigdpth;
+      return event.cause != TriggerCause::kIntervalPassed && counted >= a.trigdpth;
     case MQTT_FIRST:
-      if (served) {
-        if (event.cause == TriggerCause::kPut) state.arrived = true;
-        return false;
-      }
       if (counted < 1) return false;
       switch (event.cause) {
         case TriggerCause::kPut:
@@ -155,10 +146,12 @@ std::optional<TriggerMessage> DecideTrigger(Database& db, SharedState& shared,
   const std::int64_t now = WallClockMs();
   std::optional<TriggerMessage> message;
   if (eligible) {
-    const bool served = shared.Counts(queue.id).input > 0;
-    const std::int64_t counted = CountedMessages(db, shared, queue);
-    const std::int64_t trigint = LoadQueueManager(db).trigint;
-    if (TypeCondition(a, event, counted, served, trigint, now, state)) {
+    if (a.trigtype != MQTT_EVERY && shared.Counts(queue.id).input > 0) {
+      // FIRST and DEPTH wait while a program has the queue open for input; a message that
+      // arrives meanwhile is noted for its close.
+      if (event.cause == TriggerCause::kPut) state.arrived = true;
+    } else if (TypeCondition(a, event, CountedMessages(db, shared, queue),
+                             LoadQueueManager(db).trigint, now, state)) {
       message = Prepare(db, shared, queue);
     }
   }
