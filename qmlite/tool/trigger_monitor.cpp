@@ -119,16 +119,19 @@ class Monitor {
   }
 
  private:
+  // Starts the program of one trigger message, or rejects the message, and writes its
+  // one line.
   void Handle(const MQMD& md, const std::vector<char>& body) {
     const Unusable unusable = Check(md, body);
     if (unusable.feedback != 0) {
-      Reject(md, body, unusable, "");
+      Report(Now() + " message on '" + initq_name_ + "': not started (" + unusable.why + "); " +
+             Reject(md, body, unusable.feedback));
       return;
     }
     MQTM tm;
     std::memcpy(&tm, body.data(), sizeof tm);
     const TriggerMessageFields fields = FieldsOf(tm, qmname_);
-    std::string head =
+    const std::string head =
         Now() + " queue '" + fields.qname + "' process '" + fields.process_name + "'";
     TriggerCommand command;
     pid_t pid = -1;
@@ -136,51 +139,51 @@ class Monitor {
       command = BuildTriggerCommand(fields.appl_id, fields.env_data, BuildTriggerMessage(fields));
       pid = StartTriggerCommand(command);
     } catch (const std::runtime_error& e) {
-      Reject(md, body, {kFeedbackApplCannotBeStarted, e.what()}, head);
+      Report(head + ": not started (" + e.what() + "); " +
+             Reject(md, body, kFeedbackApplCannotBeStarted));
       return;
     }
     const std::optional<int> status = WaitForExit(pid, &StopRequested);
+    std::string line = head + ": " + command.shown;
     if (!status) {
-      out_ << head << ": " << command.shown << " -> still running when the monitor was stopped"
-           << std::endl;
-      return;
+      line += " -> still running when the monitor was stopped";
+    } else {
+      line += " -> exit status " + std::to_string(*status);
+      if (CouldNotRun(*status)) {
+        line += "; the shell could not run the command; " +
+                Reject(md, body, kFeedbackApplCannotBeStarted);
+      }
     }
-    out_ << head << ": " << command.shown << " -> exit status " << *status << std::endl;
-    if (CouldNotRun(*status)) {
-      Reject(md, body, {kFeedbackApplCannotBeStarted, "the shell could not run the command"}, head);
-    }
+    Report(line);
   }
 
-  // Puts the message on the dead-letter queue with a header saying why, or reports it
-  // dropped when there is no dead-letter queue or it refuses the message.
-  void Reject(const MQMD& md, const std::vector<char>& body, const Unusable& unusable,
-              std::string head) {
-    if (head.empty()) head = Now() + " message on '" + initq_name_ + "'";
+  void Report(const std::string& line) {
+    out_ << line << std::endl;
+    if (line.find("; dropped: ") != std::string::npos) err_ << "qmlite: " << line << std::endl;
+  }
+
+  // Puts the message on the dead-letter queue behind a header with `feedback`; returns
+  // what became of it. It is dropped when there is no dead-letter queue or it refuses.
+  std::string Reject(const MQMD& md, const std::vector<char>& body, MQLONG feedback) {
     const std::string deadq = DeadLetterQueue();
-    std::string outcome;
-    if (deadq.empty()) {
-      outcome = "dropped: the queue manager has no DEADQ";
-    } else {
-      std::string data = DeadLetterHeader(unusable.feedback, initq_name_, qmname_, md);
-      data.append(body.begin(), body.end());
-      MQOD od = {MQOD_DEFAULT};
-      SetField(od.ObjectName, sizeof od.ObjectName, deadq);
-      MQMD dead = DeadLetterDescriptor(md);
-      MQPMO pmo = {MQPMO_DEFAULT};
-      pmo.Options = MQPMO_NO_SYNCPOINT | MQPMO_PASS_ALL_CONTEXT | MQPMO_FAIL_IF_QUIESCING;
-      pmo.Context = initq_.handle();
-      MQLONG cc = MQCC_OK;
-      MQLONG rc = MQRC_NONE;
-      MQPUT1(connection_.handle(), &od, &dead, &pmo, static_cast<MQLONG>(data.size()), data.data(),
-             &cc, &rc);
-      outcome = cc == MQCC_FAILED ? "dropped: the put to dead-letter queue '" + deadq +
-                                        "' failed with " + connection_.Reason(rc)
-                                  : "put on dead-letter queue '" + deadq + "'";
+    if (deadq.empty()) return "dropped: the queue manager has no DEADQ";
+    std::string data = DeadLetterHeader(feedback, initq_name_, qmname_, md);
+    data.append(body.begin(), body.end());
+    MQOD od = {MQOD_DEFAULT};
+    SetField(od.ObjectName, sizeof od.ObjectName, deadq);
+    MQMD dead = DeadLetterDescriptor(md);
+    MQPMO pmo = {MQPMO_DEFAULT};
+    pmo.Options = MQPMO_NO_SYNCPOINT | MQPMO_PASS_ALL_CONTEXT | MQPMO_FAIL_IF_QUIESCING;
+    pmo.Context = initq_.handle();
+    MQLONG cc = MQCC_OK;
+    MQLONG rc = MQRC_NONE;
+    MQPUT1(connection_.handle(), &od, &dead, &pmo, static_cast<MQLONG>(data.size()), data.data(),
+           &cc, &rc);
+    if (cc == MQCC_FAILED) {
+      return "dropped: the put to dead-letter queue '" + deadq + "' failed with " +
+             connection_.Reason(rc);
     }
-    out_ << head << ": not started (" << unusable.why << "); " << outcome << std::endl;
-    if (outcome.rfind("dropped", 0) == 0) {
-      err_ << "qmlite: a trigger message from '" << initq_name_ << "' was " << outcome << std::endl;
-    }
+    return "put on dead-letter queue '" + deadq + "'";
   }
 
   // The queue manager's DEADQ as it is now; "" when none is set or it cannot be read.

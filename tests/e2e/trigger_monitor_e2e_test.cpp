@@ -66,7 +66,9 @@ class MonitorTest : public ::testing::Test {
   // The monitor, then any program it started that is still running (found by the
   // listener's URL in its trigger message), each ended by its pid.
   void TearDown() override {
-    if (monitor_) EXPECT_EQ(monitor_->Stop(), 0) << Describe();
+    if (monitor_) {
+      EXPECT_EQ(monitor_->Stop(), 0) << Describe();
+    }
     KillProcessesWithArgument(listener_.Url("/"));
   }
 
@@ -262,6 +264,7 @@ TEST_F(MonitorTest, UnusableTriggerMessagesGoToTheDeadLetterQueue) {
         << Describe();
     const std::vector<BrowsedMessage> dead = home_.Browse("QM1", "DLQ");
     ASSERT_EQ(dead.size(), lines - 1);
+    EXPECT_EQ(monitor.StartLines().size(), lines) << "one line per trigger message";
     const BrowsedMessage& m = dead.back();
     EXPECT_EQ(m.format, "MQDEAD");
     ASSERT_GE(m.body.size(), 172u);
