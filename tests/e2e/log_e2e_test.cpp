@@ -46,18 +46,18 @@ void RunWithBrokenLog(const BrokenLogCase& c) {
   home.Put("QM1", "IN", {c.body});
   HttpListener listener;
   const std::string logfile = c.broken == Broken::kLogFile ? "/dev/full" : home.File("vantrel.log");
-  ProcessSpec spec;
-  spec.program = VANTREL_BINARY;
-  spec.argv = {"vantrel"};
+  ProcessSpec run;
+  run.program = VANTREL_BINARY;
+  run.argv = {"vantrel"};
   for (const std::string& word : Args({"-v", "-u", listener.Url("/")})) {
-    spec.argv.push_back(word);
+    run.argv.push_back(word);
   }
-  if (c.broken != Broken::kStderr) spec.argv.insert(spec.argv.end(), {"-l", logfile});
-  spec.env = home.Env();
-  spec.stdout_unread = c.broken == Broken::kStdout;
-  spec.stderr_unread = c.broken == Broken::kStderr;
-  spec.timeout = std::chrono::seconds(60);
-  const ProcessResult result = RunProcess(spec);
+  if (c.broken != Broken::kStderr) run.argv.insert(run.argv.end(), {"-l", logfile});
+  run.env = home.Env();
+  run.stdout_unread = c.broken == Broken::kStdout;
+  run.stderr_unread = c.broken == Broken::kStderr;
+  run.timeout = std::chrono::seconds(60);
+  const ProcessResult result = RunProcess(run);
   SCOPED_TRACE(result.Describe());
 
   ASSERT_TRUE(result.exited);
