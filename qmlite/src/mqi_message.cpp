@@ -272,6 +272,18 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req,
 constexpr std::size_t kAheadCount = 64;
 constexpr std::int64_t kAheadBytes = 512 << 10;
 
+// Takes the scan's first candidate into `first`, unless another connection has committed
+// since this handle last looked: then the scan is ended, the handle's view of the queue
+// read anew, and false returned, for the caller to start over.
+bool FirstIfCurrent(Connection& conn, ObjectHandle& obj, MessageScan& scan,
+                    std::optional<Candidate>& first) {
+  first = scan.Next();
+  if (conn.Current(obj)) return true;
+  scan.End();
+  conn.Refresh(obj);
+  return false;
+}
+
 // Reads the messages next in line for a plain get into obj.upcoming: from where the
 // handle's last get stopped, while the read shows that nothing ahead of it can have
 // become available, else from the head, in which case the queue's attributes are read
@@ -286,13 +298,8 @@ bool ReadAhead(Connection& conn, ObjectHandle& obj) {
     if (obj.resume && obj.resume_stamp == stamp) selection.after = *obj.resume;
     conn.qm->skipped_slots().clear();
     MessageScan scan(db, selection, kInlineBody);
-    std::optional<Candidate> c = scan.Next();
-    if (!conn.Current(obj)) {
-      // Committed since this handle last looked: read the queue anew and start over.
-      scan.End();
-      conn.Refresh(obj);
-      continue;
-    }
+    std::optional<Candidate> c;
+    if (!FirstIfCurrent(conn, obj, scan, c)) continue;
     std::int64_t bytes = 0;
     for (; c && obj.upcoming.size() < kAheadCount && bytes < kAheadBytes; c = scan.Next()) {
       if (c->body) bytes += static_cast<std::int64_t>(c->body->size());
@@ -354,12 +361,8 @@ GetOutcome TryScanGet(Connection& conn, ObjectHandle& obj, const GetRequest& req
 
     conn.qm->skipped_slots().clear();
     MessageScan scan(db, selection, kInlineBody);
-    std::optional<Candidate> c = scan.Next();
-    if (!conn.Current(obj)) {
-      scan.End();
-      conn.Refresh(obj);
-      continue;
-    }
+    std::optional<Candidate> c;
+    if (!FirstIfCurrent(conn, obj, scan, c)) continue;
     for (; c; c = scan.Next()) {
       if (conn.SkippedClaimsOfTheDead()) {
         // A dead connection's messages may be ahead of this one: back them out first.
