@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "mq/connection.h"
 #include "mq/mqi.h"
@@ -39,15 +38,6 @@ void GetAndRoute() {
   TidyUp(std::nullopt);
 }
 
-bool HasWord(const std::string& text, const std::string& word) {
-  std::istringstream words(text);
-  std::string each;
-  while (words >> each) {
-    if (each == word) return true;
-  }
-  return false;
-}
-
 class RouteInvalidMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,7 +59,7 @@ TEST_F(RouteInvalidMessageTest, ToTheBackoutQueueWhenTheQueueNamesOne) {
   std::vector<test::BrowsedMessage> moved = home_.Browse("QM1", "IN.BO");
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0].body, "not json");
-  EXPECT_TRUE(HasWord(home_.Mqsc("QM1", "DISPLAY QLOCAL(IN) ALL"), "TRIGGER"));
+  EXPECT_TRUE(test::HasWord(home_.Mqsc("QM1", "DISPLAY QLOCAL(IN) ALL"), "TRIGGER"));
 }
 
 TEST_F(RouteInvalidMessageTest, TriggerOffAndEndWithoutABackoutQueue) {
@@ -81,7 +71,7 @@ TEST_F(RouteInvalidMessageTest, TriggerOffAndEndWithoutABackoutQueue) {
   std::vector<test::BrowsedMessage> left = home_.Browse("QM1", "IN");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].backout_count, 1);
-  EXPECT_TRUE(HasWord(home_.Mqsc("QM1", "DISPLAY QLOCAL(IN) ALL"), "NOTRIGGER"));
+  EXPECT_TRUE(test::HasWord(home_.Mqsc("QM1", "DISPLAY QLOCAL(IN) ALL"), "NOTRIGGER"));
 }
 
 }  // namespace

@@ -181,4 +181,13 @@ std::vector<std::string> LogLines(const std::string& stream) {
   return lines;
 }
 
+bool HasWord(const std::string& text, const std::string& word) {
+  std::istringstream words(text);
+  std::string each;
+  while (words >> each) {
+    if (each == word) return true;
+  }
+  return false;
+}
+
 }  // namespace vantrel::test

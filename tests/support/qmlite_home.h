@@ -78,4 +78,8 @@ ProcessResult RunVantrel(const QmliteHome& home, const std::vector<std::string>&
 // removed; a record that holds line feeds gives several lines.
 std::vector<std::string> LogLines(const std::string& stream);
 
+// True when `word` stands among the blank-separated words of `text`, as a keyword does
+// in the tool's DISPLAY output (TRIGGER is not found inside NOTRIGGER).
+bool HasWord(const std::string& text, const std::string& word);
+
 }  // namespace vantrel::test

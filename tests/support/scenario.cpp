@@ -7,7 +7,6 @@
 #include <cctype>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 #include "support/http_listener.h"
 #include "support/qmlite_home.h"
@@ -21,15 +20,6 @@ std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += "  [" + line + "]\n";
   return text;
-}
-
-bool HasWord(const std::string& text, const std::string& word) {
-  std::istringstream words(text);
-  std::string each;
-  while (words >> each) {
-    if (each == word) return true;
-  }
-  return false;
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
