@@ -3,10 +3,15 @@
 #include "connection.h"
 
 #include <cmqstrc.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include "fault.h"
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <pthread.h>
+#include <unistd.h>
+#endif
 
 namespace qmlite {
 namespace {
@@ -95,6 +100,16 @@ MQLONG ReasonForFailure(const char* name, const StoreError& error) {
   return reason;
 }
 
+#ifdef _WIN32
+
+// A process keeps its id for its life: Windows has no fork.
+pid_t CurrentPid() {
+  static const pid_t pid = getpid();
+  return pid;
+}
+
+#else
+
 namespace {
 
 // The process's id, without a system call on every MQI call; a fork refreshes it in the
@@ -112,6 +127,8 @@ pid_t CurrentPid() {
   }();
   return registered ? g_pid : getpid();
 }
+
+#endif
 
 ConnectionRef::ConnectionRef(MQHCONN hconn) {
   {

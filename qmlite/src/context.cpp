@@ -1,10 +1,7 @@
 // Message ids and context fields for put messages.
 #include "context.h"
 
-#include <errno.h>
-#include <pwd.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +11,19 @@
 #include <string>
 
 #include "fields.h"
+#include "program_name.h"
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+// windows.h first: lmcons.h needs its types.
+#include <lmcons.h>
+
+#include "file_system.h"
+#else
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace qmlite {
 namespace {
@@ -25,6 +35,18 @@ void PutBigEndian(unsigned char* out, std::uint64_t value, int bytes) {
   }
 }
 
+#ifdef _WIN32
+
+std::string UserName() {
+  wchar_t name[UNLEN + 1];
+  DWORD size = UNLEN + 1;
+  return GetUserNameW(name, &size) ? Utf8FromWide(name) : std::string();
+}
+
+void UtcTime(std::time_t seconds, std::tm* utc) { gmtime_s(utc, &seconds); }
+
+#else
+
 std::string UserName() {
   char buffer[4096];
   passwd pw{};
@@ -35,8 +57,12 @@ std::string UserName() {
   return std::to_string(geteuid());
 }
 
-std::string ProgramName() {
-  std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+void UtcTime(std::time_t seconds, std::tm* utc) { gmtime_r(&seconds, utc); }
+
+#endif
+
+std::string PutApplicationName() {
+  const std::string name = ProgramName();
   return name.empty() ? "qmlite" : name;
 }
 
@@ -63,13 +89,12 @@ void FillIdentityContext(MQMD& md) {
 }
 
 void FillOriginContext(MQMD& md) {
-  md.PutApplType = MQAT_UNIX;
-  SetField(md.PutApplName, sizeof md.PutApplName, ProgramName());
+  md.PutApplType = MQAT_DEFAULT;  // the platform's own: UNIX, or WINDOWSNT on Windows
+  SetField(md.PutApplName, sizeof md.PutApplName, PutApplicationName());
   timeval now{};
   gettimeofday(&now, nullptr);
   std::tm utc{};
-  time_t seconds = now.tv_sec;
-  gmtime_r(&seconds, &utc);
+  UtcTime(now.tv_sec, &utc);
   char date[16], time[16];
   std::snprintf(date, sizeof date, "%04d%02d%02d", (utc.tm_year + 1900) % 10000,
                 (utc.tm_mon + 1) % 100, utc.tm_mday % 100);

@@ -10,7 +10,8 @@ namespace qmlite {
 void GenerateMsgId(MQBYTE24 msg_id);
 // UserIdentifier from the OS user; AccountingToken and ApplIdentityData blank/zero.
 void FillIdentityContext(MQMD& md);
-// PutApplType MQAT_UNIX, PutApplName from the program name, PutDate/PutTime now (GMT).
+// PutApplType MQAT_DEFAULT (the platform's), PutApplName from the program name,
+// PutDate/PutTime now (GMT).
 void FillOriginContext(MQMD& md);
 // MQPMO_NO_CONTEXT: identity and origin fields blank.
 void ClearContext(MQMD& md);

@@ -101,7 +101,7 @@ TEST_F(AdminTest, PutMessageStoresBackoutCountSeenByMqget) {
   EXPECT_EQ(browsed[0].md.BackoutCount, 4);
   EXPECT_EQ(browsed[0].md.CodedCharSetId, 819);
   EXPECT_EQ(std::memcmp(browsed[0].md.Format, MQFMT_STRING, 8), 0);
-  EXPECT_EQ(browsed[0].md.PutApplType, MQAT_UNIX);
+  EXPECT_EQ(browsed[0].md.PutApplType, MQAT_DEFAULT);
 
   MQHCONN h = Connect();
   MQHOBJ in = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF);

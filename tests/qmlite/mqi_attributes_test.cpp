@@ -159,7 +159,7 @@ TEST_F(AttributesTest, ProcessAndQueueManagerAttributesAreReported) {
   EXPECT_EQ(InqChar(p, MQCA_USER_DATA, 128), Pad("-b -m 50", 128));
   EXPECT_EQ(InqChar(p, MQCA_ENV_DATA, 128), Pad("&", 128));
   EXPECT_EQ(InqChar(p, MQCA_PROCESS_DESC, 64), Pad("consumer", 64));
-  EXPECT_EQ(InqInt(p, MQIA_APPL_TYPE), MQAT_UNIX);
+  EXPECT_EQ(InqInt(p, MQIA_APPL_TYPE), MQAT_DEFAULT);
   Result r;
   OpenObject(MQOT_PROCESS, "NO.SUCH.PROCESS", MQOO_INQUIRE, &r);
   EXPECT_MQ(r, MQCC_FAILED, MQRC_UNKNOWN_OBJECT_NAME);
