@@ -2,10 +2,6 @@
 // and committed messages, over the same store and shared state the MQI uses.
 #include "admin.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -15,6 +11,7 @@
 #include "context.h"
 #include "error_log.h"
 #include "fields.h"
+#include "file_system.h"
 #include "liveness.h"
 #include "queue_manager.h"
 
@@ -22,11 +19,6 @@ namespace qmlite {
 namespace {
 
 constexpr int kDefaultCcsid = 1208;
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
@@ -50,15 +42,10 @@ void CheckRecord(const AttributeTable<Record>& table, const Record& record) {
 }
 
 void RemoveFolder(const std::string& path) {
-  struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-  };
-  if (std::unique_ptr<DIR, DirCloser> dir{opendir(path.c_str())}) {
-    while (dirent* entry = readdir(dir.get())) {
-      if (entry->d_name[0] != '.') unlink((path + "/" + entry->d_name).c_str());
-    }
+  for (const std::string& name : FolderEntries(path)) {
+    if (name[0] != '.') RemoveFile(path + "/" + name);
   }
-  rmdir(path.c_str());
+  RemoveEmptyFolder(path);
 }
 
 // Runs `f`, turning a store failure into an AdminError that starts with `what`, and
@@ -85,7 +72,7 @@ void CreateQueueManager(const std::string& home, const std::string& name, bool m
   }
   if (user && user->empty()) throw AdminError("the user id must not be empty");
   std::string path = DatabasePath(home, name);
-  if (Exists(path)) throw AdminError("queue manager " + Quoted(name) + " already exists");
+  if (PathExists(path)) throw AdminError("queue manager " + Quoted(name) + " already exists");
   try {
     Database db(path, true);
     WriteTransaction tx(db);
@@ -103,11 +90,11 @@ void CreateQueueManager(const std::string& home, const std::string& name, bool m
     }
     tx.Commit();
   } catch (const StoreError& e) {
-    unlink(path.c_str());
+    RemoveFile(path);
     throw AdminError("cannot create queue manager " + Quoted(name) + ": " + e.what());
   }
   std::string locks = LockDirectory(home, name);
-  if (mkdir(locks.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (!MakePrivateFolder(locks) && errno != EEXIST) {
     throw AdminError("cannot create '" + locks + "': " + std::strerror(errno));
   }
   if (make_default) RecordDefault(home, name);
@@ -115,13 +102,13 @@ void CreateQueueManager(const std::string& home, const std::string& name, bool m
 
 void DeleteQueueManager(const std::string& home, const std::string& name) {
   std::string path = DatabasePath(home, name);
-  if (!Exists(path)) throw AdminError("queue manager " + Quoted(name) + " does not exist");
+  if (!PathExists(path)) throw AdminError("queue manager " + Quoted(name) + " does not exist");
   std::string locks = LockDirectory(home, name);
   if (AnyConnectionAlive(locks)) {
     throw AdminError("queue manager " + Quoted(name) + " is in use by a running program");
   }
-  for (const char* suffix : {"", "-wal", "-shm"}) unlink((path + suffix).c_str());
-  unlink(SharedStatePath(home, name).c_str());
+  for (const char* suffix : {"", "-wal", "-shm"}) RemoveFile(path + suffix);
+  RemoveFile(SharedStatePath(home, name));
   RemoveFolder(locks);
   RemoveFolder(ErrorLogDirectory(home, name));
   auto recorded = RecordedDefault(home);
@@ -146,7 +133,7 @@ std::vector<QueueManagerInfo> ListQueueManagers(const std::string& home) {
 
 Admin::Admin(const std::string& home, const std::string& qmname) {
   std::string path = DatabasePath(home, qmname);
-  if (!QueueManagerNameProblem(qmname).empty() || !Exists(path)) {
+  if (!QueueManagerNameProblem(qmname).empty() || !PathExists(path)) {
     throw AdminError("queue manager " + Quoted(qmname) + " does not exist");
   }
   const std::string log_dir = ErrorLogDirectory(home, qmname);
@@ -416,7 +403,7 @@ bool Admin::Stopped() {
 }
 
 void Admin::Backup(const std::string& file) {
-  if (Exists(file)) throw AdminError("'" + file + "' exists already; name a new file");
+  if (PathExists(file)) throw AdminError("'" + file + "' exists already; name a new file");
   Guarded(qm_->error_log_dir(), "cannot back up queue manager " + Quoted(qm_->name()), [&] {
     // Made like a queue manager's file; the backup then replaces every page of it.
     Database copy(file, true);
@@ -425,7 +412,7 @@ void Admin::Backup(const std::string& file) {
     const int rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
-      unlink(file.c_str());
+      RemoveFile(file);
       copy.Fail("cannot copy the store");
     }
   });

@@ -1,19 +1,25 @@
 // Writing and rotating the error log.
 #include "error_log.h"
 
-#include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <ctime>
 
 #include "file_descriptor.h"
+#include "file_system.h"
+#include "program_name.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace qmlite {
 namespace {
 
-constexpr off_t kRotateBytes = 1 << 20;
+constexpr std::int64_t kRotateBytes = 1 << 20;
 thread_local std::string t_directory;
 
 std::string LogName(const std::string& directory, int n) {
@@ -23,7 +29,11 @@ std::string LogName(const std::string& directory, int n) {
 std::string Stamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
@@ -32,17 +42,16 @@ std::string Stamp() {
 }  // namespace
 
 void WriteErrorLog(const std::string& directory, const std::string& text) {
-  mkdir(directory.c_str(), 0700);
+  MakePrivateFolder(directory);
   const std::string current = LogName(directory, 1);
-  struct stat st {};
-  if (stat(current.c_str(), &st) == 0 && st.st_size >= kRotateBytes) {
-    rename(LogName(directory, 2).c_str(), LogName(directory, 3).c_str());
-    rename(current.c_str(), LogName(directory, 2).c_str());
+  if (FileSize(current) >= kRotateBytes) {
+    RenameReplacing(LogName(directory, 2), LogName(directory, 3));
+    RenameReplacing(current, LogName(directory, 2));
   }
   FileDescriptor file = FileDescriptor::Open(current, O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (!file.valid()) return;
-  std::string line = Stamp() + " pid " + std::to_string(getpid()) + " " +
-                     program_invocation_short_name + ": " + text + "\n";
+  std::string line =
+      Stamp() + " pid " + std::to_string(getpid()) + " " + ProgramName() + ": " + text + "\n";
   // One write, so lines of several processes never interleave.
   ssize_t written = write(file.get(), line.data(), line.size());
   (void)written;

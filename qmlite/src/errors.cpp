@@ -12,7 +12,9 @@ StoreError SystemError(const std::string& what, int error_number) {
   int code = SQLITE_IOERR;
   switch (error_number) {
     case ENOSPC:
+#ifdef EDQUOT  // no quotas in the Windows C runtime's numbers
     case EDQUOT:
+#endif
       code = SQLITE_FULL;
       break;
     case ENOMEM:

@@ -1,8 +1,14 @@
-// A move-only owner of a POSIX file descriptor: closed when the owner goes, or when it is
-// given another one, so no path (an exception included) leaves a descriptor open.
+// A move-only owner of a file descriptor: closed when the owner goes, or when it is given
+// another one, so no path (an exception included) leaves a descriptor open. On Windows
+// the descriptor is the C runtime's over a file handle opened by CreateFileW, and
+// WindowsHandle owns the kernel handles that are not files.
 #pragma once
 
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace qmlite {
 
@@ -19,7 +25,11 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
-  // open(2) with O_CLOEXEC added; an invalid descriptor (errno set) when it fails.
+  // open(2) with O_CLOEXEC added; an invalid descriptor (errno set) when it fails. On
+  // Windows the file is opened uninherited, shared for reading, writing and deletion (so
+  // that a lock file can be removed while its owner holds it), in binary mode; O_APPEND
+  // opens it for appending only, so that each write lands whole at the end; a file it
+  // creates is the current user's alone (file_system.h), whatever `mode` says.
   static FileDescriptor Open(const std::string& path, int flags, int mode = 0);
 
   int get() const { return fd_; }
@@ -32,10 +42,46 @@ class FileDescriptor {
   }
   // Closes what is held and holds `fd` instead.
   void Reset(int fd = -1);
+#ifdef _WIN32
+  // The file handle under the descriptor, which stays the descriptor's.
+  HANDLE handle() const;
+#endif
 
  private:
   int fd_ = -1;
 };
+
+#ifdef _WIN32
+// A kernel handle (a mutex, a file mapping) closed when its owner goes.
+class WindowsHandle {
+ public:
+  WindowsHandle() = default;
+  explicit WindowsHandle(HANDLE handle) : handle_(handle) {}
+  ~WindowsHandle() { Reset(); }
+  WindowsHandle(WindowsHandle&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = nullptr;
+  }
+  WindowsHandle& operator=(WindowsHandle&& other) noexcept {
+    if (this != &other) {
+      Reset(other.handle_);
+      other.handle_ = nullptr;
+    }
+    return *this;
+  }
+  WindowsHandle(const WindowsHandle&) = delete;
+  WindowsHandle& operator=(const WindowsHandle&) = delete;
+
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  void Reset(HANDLE handle = nullptr) {
+    if (valid()) CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+#endif
 
 // The whole content of the file at `path`; `ok` tells whether it could be read.
 std::string ReadWholeFile(const std::string& path, bool* ok);

@@ -1,19 +1,22 @@
 // Home folder resolution and safe mapping of queue-manager names to file names.
 #include "home.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "errors.h"
 #include "file_descriptor.h"
+#include "file_system.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace qmlite {
 namespace {
@@ -36,14 +39,55 @@ int HexValue(char c) {
 }
 
 void MakeDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (!MakePrivateFolder(path) && errno != EEXIST) {
     throw AdminError("cannot create folder '" + path + "': " + std::strerror(errno));
   }
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    throw AdminError("'" + path + "' is not a folder");
-  }
+  if (!IsFolder(path)) throw AdminError("'" + path + "' is not a folder");
 }
+
+#ifdef _WIN32
+
+// The environment in UTF-8, as the paths are kept ("" when unset).
+std::string Environment(const wchar_t* name) {
+  const wchar_t* value = _wgetenv(name);
+  return value ? Utf8FromWide(value) : std::string();
+}
+
+// A drive's root ("C:\\") keeps its separator: "C:" alone is the drive's current folder.
+bool EndsInSeparator(const std::string& path) {
+  return path.size() > 1 && (path.back() == '/' || path.back() == '\\') &&
+         path[path.size() - 2] != ':';
+}
+
+// %LOCALAPPDATA%\qmlite: the user's own, not roaming with the profile.
+std::string DefaultHome() {
+  const std::string local = Environment(L"LOCALAPPDATA");
+  if (local.empty()) {
+    throw AdminError("cannot find the qmlite home: neither QMLITE_HOME nor LOCALAPPDATA is set");
+  }
+  return local + "\\qmlite";
+}
+
+std::string HomeFromEnvironment() { return Environment(L"QMLITE_HOME"); }
+
+#else
+
+bool EndsInSeparator(const std::string& path) { return path.size() > 1 && path.back() == '/'; }
+
+std::string DefaultHome() {
+  const char* user_home = std::getenv("HOME");
+  if (!user_home || !*user_home) {
+    throw AdminError("cannot find the qmlite home: neither QMLITE_HOME nor HOME is set");
+  }
+  return std::string(user_home) + "/.qmlite";
+}
+
+std::string HomeFromEnvironment() {
+  const char* env = std::getenv("QMLITE_HOME");
+  return env ? env : "";
+}
+
+#endif
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -122,13 +166,7 @@ std::string DefaultFilePath(const std::string& home) { return home + "/" + kDefa
 
 std::vector<std::string> QueueManagerNames(const std::string& home) {
   std::vector<std::string> names;
-  struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-  };
-  std::unique_ptr<DIR, DirCloser> dir(opendir(home.c_str()));
-  if (!dir) return names;
-  while (dirent* entry = readdir(dir.get())) {
-    std::string file = entry->d_name;
+  for (const std::string& file : FolderEntries(home)) {
     if (!EndsWith(file, kDbSuffix)) continue;
     auto name = UnescapeName(file.substr(0, file.size() - std::strlen(kDbSuffix)));
     if (name) names.push_back(*name);
@@ -147,7 +185,7 @@ std::optional<std::string> RecordedDefault(const std::string& home) {
 void RecordDefault(const std::string& home, const std::optional<std::string>& qmname) {
   std::string path = DefaultFilePath(home);
   if (!qmname) {
-    unlink(path.c_str());
+    RemoveFile(path);
     return;
   }
   // Written beside and renamed, so a reader sees the old or the new name, never half.
@@ -156,29 +194,19 @@ void RecordDefault(const std::string& home, const std::optional<std::string>& qm
   if (!file.valid()) throw AdminError("cannot write '" + temp + "': " + std::strerror(errno));
   std::string text = EscapeName(*qmname);
   bool ok = write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = (fsync(file.get()) == 0) && ok;
+  ok = SyncFile(file.get()) && ok;
   file.Reset();
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
+  if (!ok || !RenameReplacing(temp, path)) {
+    RemoveFile(temp);
     throw AdminError("cannot write '" + path + "': " + std::strerror(errno));
   }
 }
 
 std::string ResolveHome(const std::string& override_dir) {
   std::string home = override_dir;
-  if (home.empty()) {
-    const char* env = std::getenv("QMLITE_HOME");
-    if (env && *env) {
-      home = env;
-    } else {
-      const char* user_home = std::getenv("HOME");
-      if (!user_home || !*user_home) {
-        throw AdminError("cannot find the qmlite home: neither QMLITE_HOME nor HOME is set");
-      }
-      home = std::string(user_home) + "/.qmlite";
-    }
-  }
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (home.empty()) home = HomeFromEnvironment();
+  if (home.empty()) home = DefaultHome();
+  while (EndsInSeparator(home)) home.pop_back();
   MakeDirectory(home);
   return home;
 }

@@ -32,8 +32,9 @@ std::vector<std::string> QueueManagerNames(const std::string& home);
 std::optional<std::string> RecordedDefault(const std::string& home);
 void RecordDefault(const std::string& home, const std::optional<std::string>& qmname);
 
-// The qmlite home: `override_dir` when not empty, else $QMLITE_HOME, else $HOME/.qmlite.
-// Created with mode 0700 when missing; throws AdminError when it cannot be.
+// The qmlite home: `override_dir` when not empty, else $QMLITE_HOME, else $HOME/.qmlite
+// (%LOCALAPPDATA%\qmlite on Windows). Created for the current user alone (file_system.h)
+// when missing; throws AdminError when it cannot be.
 std::string ResolveHome(const std::string& override_dir);
 
 }  // namespace qmlite

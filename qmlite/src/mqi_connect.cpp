@@ -1,34 +1,27 @@
 // MQCONN, MQCONNX, MQDISC, MQOPEN and MQCLOSE.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "auth.h"
 #include "connection.h"
 #include "fields.h"
+#include "file_system.h"
 #include "home.h"
 
 namespace qmlite {
 namespace {
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // A blank name means the default queue manager. With none recorded, IBM's reason for a
 // local connection is not confirmed: MQRC_Q_MGR_NAME_ERROR ("not valid or not known") is
 // what IBM's wording suggests, and it is what qmlite gives.
 std::string ResolveQueueManager(const std::string& home, const std::string& name) {
   if (!name.empty()) {
-    if (!QueueManagerNameProblem(name).empty() || !FileExists(DatabasePath(home, name))) {
+    if (!QueueManagerNameProblem(name).empty() || !IsRegularFile(DatabasePath(home, name))) {
       throw MqiFailure{MQRC_Q_MGR_NAME_ERROR};
     }
     return name;
   }
   auto recorded = RecordedDefault(home);
-  if (recorded && FileExists(DatabasePath(home, *recorded))) return *recorded;
+  if (recorded && IsRegularFile(DatabasePath(home, *recorded))) return *recorded;
   throw MqiFailure{MQRC_Q_MGR_NAME_ERROR};
 }
 

@@ -15,6 +15,7 @@
 #include "attributes.h"
 #include "error_log.h"
 #include "file_descriptor.h"
+#include "file_system.h"
 
 namespace qmlite {
 namespace {
@@ -146,6 +147,17 @@ void AddMissingColumns(Database& db, const ObjectTable& table, const AttributeTa
   }
 }
 
+// SQLite's word from the system in errno's terms: it gives errno on POSIX and
+// GetLastError()'s code on Windows.
+int SystemErrno(sqlite3* db) {
+  const int system = sqlite3_system_errno(db);
+#ifdef _WIN32
+  return system != 0 ? ErrnoFromWindows(static_cast<DWORD>(system)) : 0;
+#else
+  return system;
+#endif
+}
+
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -158,6 +170,8 @@ Database::Database(const std::string& path, bool create) : path_(path) {
   ConfigureSqliteOnce();
   if (create) {
     // Created here first so the file (and the WAL files SQLite derives from it) is 0600.
+    // On Windows it is the user's alone; the WAL files there take the folder's ACL, which
+    // is the user's alone in a home qmlite made.
     FileDescriptor file = FileDescriptor::Open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (!file.valid()) throw SystemError("cannot create '" + path + "'", errno);
   }
@@ -165,7 +179,7 @@ Database::Database(const std::string& path, bool create) : path_(path) {
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
-    const int system = db_ ? sqlite3_system_errno(db_) : 0;
+    const int system = db_ ? SystemErrno(db_) : 0;
     sqlite3_close(db_);
     db_ = nullptr;
     if (system != 0) throw SystemError("cannot open '" + path + "': " + message, system);
@@ -258,7 +272,7 @@ void Database::Upgrade() {
 
 void Database::Fail(const std::string& what) {
   const int code = sqlite3_extended_errcode(db_);
-  const int system = sqlite3_system_errno(db_);
+  const int system = SystemErrno(db_);
   std::string message = what + " in '" + path_ + "': " + sqlite3_errmsg(db_);
   if (system != 0 && (code & 0xFF) != SQLITE_BUSY && (code & 0xFF) != SQLITE_CORRUPT &&
       (code & 0xFF) != SQLITE_NOTADB) {

@@ -1,0 +1,60 @@
+// The file-system calls qmlite makes, by path (UTF-8 on both platforms, as SQLite takes
+// it): folders and files only the current user can reach (mode 0700 on POSIX, a protected
+// ACL that grants the user alone full control on Windows), tests, listing, removal and
+// renaming. Each is the system's call on POSIX; on Windows the wide-character call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <memory>
+#endif
+
+namespace qmlite {
+
+// Creates the folder, only the current user allowed in. False with errno set when it
+// cannot (EEXIST when something exists there already).
+bool MakePrivateFolder(const std::string& path);
+bool PathExists(const std::string& path);
+bool IsRegularFile(const std::string& path);
+bool IsFolder(const std::string& path);
+// The file's size in bytes; -1 when it cannot be read.
+std::int64_t FileSize(const std::string& path);
+// The names in the folder other than "." and ".."; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& path);
+// Each is false with errno set when it fails.
+bool RemoveFile(const std::string& path);
+bool RemoveEmptyFolder(const std::string& path);
+// Renames `from` to `to`, replacing a file already there.
+bool RenameReplacing(const std::string& from, const std::string& to);
+// Writes what is written to the descriptor through to the disk.
+bool SyncFile(int fd);
+
+#ifdef _WIN32
+std::wstring WideFromUtf8(const std::string& text);
+std::string Utf8FromWide(const std::wstring& text);
+// The errno value closest to a Windows error code, for messages and the store's classes.
+int ErrnoFromWindows(DWORD error);
+
+// Security attributes for a new file or folder: a protected ACL (nothing inherited from
+// the folder above) granting the current user, and only that user, full control, passed
+// on to what is created inside a folder. `get()` is null when the ACL cannot be built.
+class PrivateSecurity {
+ public:
+  PrivateSecurity();
+  SECURITY_ATTRIBUTES* get() { return descriptor_ ? &attributes_ : nullptr; }
+
+ private:
+  struct LocalFreer {
+    void operator()(void* p) const { LocalFree(p); }
+  };
+  std::unique_ptr<void, LocalFreer> descriptor_;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+#endif
+
+}  // namespace qmlite
