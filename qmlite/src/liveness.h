@@ -1,7 +1,7 @@
-// Whether a connection's process is alive: each connection holds an exclusive flock on a
-// lock file of its own in the queue manager's lock folder for as long as it lives, and the
-// system drops the lock when the process dies, however it dies. The POSIX half of a
-// facility a Windows port implements with its own file locks.
+// Whether a connection's process is alive: each connection holds an exclusive lock (flock
+// on POSIX, LockFileEx on Windows) on a lock file of its own in the queue manager's lock
+// folder for as long as it lives, and the system drops the lock when the process dies,
+// however it dies (on Windows within a moment of its end, as its handles are closed).
 #pragma once
 
 #include <optional>
@@ -41,8 +41,9 @@ void RemoveLockFile(const std::string& lock_dir, const std::string& id);
 // True when any connection's lock in `lock_dir` is held.
 bool AnyConnectionAlive(const std::string& lock_dir);
 
-// True when no process has id `pid` here. A pid of another pid namespace tells nothing,
-// so this is only a cheap hint, which the lock then decides.
+// True when no process has id `pid` here (on Windows also when it has ended but lives on
+// as an object). A pid of another pid namespace tells nothing, so this is only a cheap
+// hint, which the lock then decides.
 bool ProcessIsGone(int pid);
 
 // `bytes` random bytes in lower-case hex.
