@@ -1,10 +1,13 @@
 // Memory shared between processes: a file mapped shared by every process that maps it
 // (its content outlives each of them), and a robust process-shared mutex to place in it,
-// which tells the next locker when its owner died holding it. The POSIX half of a
-// facility a Windows port implements with file mappings and named mutexes.
+// which tells the next locker when its owner died holding it. On POSIX an mmap of the
+// file and a robust pthread mutex; on Windows a file mapping and a named mutex, whose
+// random name is what the shared record holds.
 #pragma once
 
+#ifndef _WIN32
 #include <pthread.h>
+#endif
 
 #include <cstddef>
 #include <functional>
@@ -35,6 +38,9 @@ class SharedFile {
  private:
   std::string path_;
   FileDescriptor file_;
+#ifdef _WIN32
+  WindowsHandle mapping_;
+#endif
   void* base_ = nullptr;
   std::size_t size_ = 0;
 };
@@ -44,12 +50,18 @@ class ProcessMutex {
   // Sets up a mutex in shared memory that `at` points to (zeroed or stale).
   static void Initialize(ProcessMutex* at);
   // Returns true when the previous owner died holding the mutex: what it guards may be
-  // half changed, and the caller must cope.
+  // half changed, and the caller must cope. The thread that locks unlocks. Throws
+  // StoreError on Windows when the named mutex cannot be opened or waited for.
   bool Lock();
   void Unlock();
 
  private:
+#ifdef _WIN32
+  // Each process opens the mutex of this name once and keeps the handle for its life.
+  char name_[64];
+#else
   pthread_mutex_t mutex_;
+#endif
 };
 
 class ProcessLock {
