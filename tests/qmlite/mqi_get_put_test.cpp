@@ -1,13 +1,12 @@
 // MQPUT/MQGET semantics through the C API: delivery order and priority, expiry, units of
 // work, backout counts, waiting, selection by id, truncation and conversion, inhibits and
 // limits, context passing.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "qmlite_fixture.h"
 
 namespace qmlite_test {
@@ -218,37 +217,32 @@ TEST_F(GetPutTest, NoWaitAnswersAtOnceAndWaitHonoursTheInterval) {
   EXPECT_MQ(Get(hconn_, in_, MQGMO_WAIT, -2).result, MQCC_FAILED, MQRC_WAIT_INTERVAL_ERROR);
 }
 
+// Connected, says so, and puts "late" 300 ms after it is told to.
+const ChildBody kPutWhenTold("put-when-told", [](MQHCONN h, Child& self) {
+  self.Say("ready");
+  self.Hear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  MQLONG cc, rc;
+  MQOD od = QmliteTest::Descriptor("Q1");
+  MQMD md = {MQMD_DEFAULT};
+  MQPMO pmo = {MQPMO_DEFAULT};
+  char body[] = "late";
+  MQPUT1(h, &od, &md, &pmo, 4, body, &cc, &rc);
+  return cc == MQCC_OK ? 0 : 1;
+});
+
 TEST_F(GetPutTest, WaitingGetReturnsAMessagePutByAnotherProcessPromptly) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char byte;
-    if (read(ready[0], &byte, 1) != 1) _exit(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    MQHCONN h = ChildConnect();
-    MQLONG cc, rc;
-    MQOD od = Descriptor("Q1");
-    MQMD md = {MQMD_DEFAULT};
-    MQPMO pmo = {MQPMO_DEFAULT};
-    char body[] = "late";
-    MQPUT1(h, &od, &md, &pmo, 4, body, &cc, &rc);
-    _exit(cc == MQCC_OK ? 0 : 1);
-  }
-  ASSERT_EQ(write(ready[1], "x", 1), 1);
+  Child child(kPutWhenTold);
+  ASSERT_EQ(child.Hear(), "ready");
+  child.Tell("go");
   auto start = Clock::now();
   Got got = Get(hconn_, in_, MQGMO_WAIT, 5000);
   auto waited = Clock::now() - start;
-  int status = 0;
-  waitpid(child, &status, 0);
   ASSERT_OK(got.result);
   EXPECT_EQ(got.body, "late");
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  // The child puts 300 ms after the signal; the get must follow within 50 ms of that.
-  EXPECT_LT(waited, std::chrono::milliseconds(300 + 50 + 100)) << "includes the child's connect";
-  close(ready[0]);
-  close(ready[1]);
+  EXPECT_EQ(child.Wait(), 0);
+  // The child puts 300 ms after the word; the get must follow within 50 ms of that.
+  EXPECT_LT(waited, std::chrono::milliseconds(300 + 50 + 100)) << "includes the child's put";
 }
 
 TEST_F(GetPutTest, MessageIdIsGeneratedUnlessGivenAndSelectsWithVersion1Options) {
@@ -356,7 +350,7 @@ TEST_F(GetPutTest, QueueAttributesLimitPutsAndGets) {
 TEST_F(GetPutTest, PutFillsContextAndPassAllContextCopiesTheLastGotMessage) {
   MQMD original = {MQMD_DEFAULT};
   ASSERT_OK(Put(hconn_, out_, "ctx", 0, &original));
-  EXPECT_EQ(original.PutApplType, MQAT_UNIX);
+  EXPECT_EQ(original.PutApplType, MQAT_DEFAULT);
   EXPECT_NE(std::string(original.UserIdentifier, 12), std::string(12, ' '));
   EXPECT_NE(std::string(original.PutApplName, 28), std::string(28, ' '));
   EXPECT_EQ(std::string(original.PutDate, 2), "20");

@@ -3,10 +3,6 @@
 // exclusive open held by one count at once, a killed process's unit of work comes back
 // with raised backout counts, committed work survives a crash, and QMLITE_FAIL injects
 // failures into chosen calls.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -15,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "qmlite_fixture.h"
 
 namespace qmlite_test {
@@ -31,91 +28,24 @@ class ProcessTest : public QmliteTest {
   }
 };
 
-// A forked child that runs `body` with a connection of its own to QM1 and talks to the
-// test through two pipes: Tell() sends it a line, Hear() reads one it wrote with Say().
-class Child {
- public:
-  using Body = std::function<int(MQHCONN, Child&)>;
-  explicit Child(const Body& body) {
-    if (pipe(to_child_) != 0 || pipe(from_child_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      in_child_ = true;
-      MQHCONN h = QmliteTest::ChildConnect();
-      _exit(h == MQHC_UNUSABLE_HCONN ? 90 : body(h, *this));
-    }
-  }
-  ~Child() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      Wait();
-    }
-    for (int fd : {to_child_[0], to_child_[1], from_child_[0], from_child_[1]}) close(fd);
-  }
-  // For bodies: opens Q1, and gets from it under syncpoint; each returns the reason.
-  static MQLONG OpenQ1(MQHCONN h, MQLONG options, MQHOBJ* q) {
-    MQOD od = QmliteTest::Descriptor("Q1");
-    MQLONG cc, rc;
-    MQOPEN(h, &od, options, q, &cc, &rc);
-    return rc;
-  }
-  static MQLONG GetUnderSyncpoint(MQHCONN h, MQHOBJ q, std::string* body) {
-    MQMD md = {MQMD_DEFAULT};
-    MQGMO gmo = {MQGMO_DEFAULT};
-    gmo.Options = MQGMO_SYNCPOINT;
-    char buffer[16] = {};
-    MQLONG length = 0, cc, rc;
-    MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-    if (cc == MQCC_OK && body) body->assign(buffer, static_cast<std::size_t>(length));
-    return rc;
-  }
-
-  void Tell(const std::string& line) { Write(to_child_[1], line); }
-  void Say(const std::string& line) { Write(from_child_[1], line); }
-  std::string Hear() { return ReadLine(in_child_ ? to_child_[0] : from_child_[0]); }
-  void Kill() { kill(pid_, SIGKILL); }
-  // The child's exit status, or 128 + the signal that ended it.
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  static void Write(int fd, const std::string& line) {
-    const std::string text = line + "\n";
-    if (write(fd, text.data(), text.size()) < 0) return;
-  }
-  static std::string ReadLine(int fd) {
-    std::string line;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-  int to_child_[2] = {-1, -1};
-  int from_child_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool in_child_ = false;
-  bool waited_ = false;
-};
-
 // The child's get under syncpoint hides m0 alone: while its unit of work is open this
 // process gets m1, and after the child commits, m2 is all that is left.
+const ChildBody kGetOneThenCommit("get-one-then-commit", [](MQHCONN h, Child& self) {
+  MQHOBJ q;
+  std::string body = "failed";
+  if (Child::OpenQ1(h, MQOO_INPUT_AS_Q_DEF, &q) == MQRC_NONE) {
+    Child::GetUnderSyncpoint(h, q, &body);
+  }
+  self.Say(body);
+  self.Hear();
+  MQLONG cc, rc;
+  MQCMIT(h, &cc, &rc);
+  return cc == MQCC_OK ? 0 : 1;
+});
+
 TEST_F(ProcessTest, ASecondProcessGetsWhatTheFirstHasNotGot) {
   PutMany(3);
-  Child child([](MQHCONN h, Child& self) {
-    MQHOBJ q;
-    std::string body = "failed";
-    if (Child::OpenQ1(h, MQOO_INPUT_AS_Q_DEF, &q) == MQRC_NONE) {
-      Child::GetUnderSyncpoint(h, q, &body);
-    }
-    self.Say(body);
-    self.Hear();
-    MQLONG cc, rc;
-    MQCMIT(h, &cc, &rc);
-    return cc == MQCC_OK ? 0 : 1;
-  });
+  Child child(kGetOneThenCommit);
   EXPECT_EQ(child.Hear(), "m0");
   MQHCONN h = Connect();
   MQHOBJ in = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF);
@@ -133,18 +63,20 @@ TEST_F(ProcessTest, ASecondProcessGetsWhatTheFirstHasNotGot) {
 
 // A change made from another process shows at the child's very next get, in the middle
 // of its unit of work.
+const ChildBody kGetWhileTold("get-while-told", [](MQHCONN h, Child& self) {
+  MQHOBJ q;
+  if (Child::OpenQ1(h, MQOO_INPUT_AS_Q_DEF, &q) != MQRC_NONE) return 1;
+  do {
+    self.Say(std::to_string(Child::GetUnderSyncpoint(h, q, nullptr)));
+  } while (self.Hear() == "again");
+  MQLONG cc, rc;
+  MQBACK(h, &cc, &rc);
+  return 0;
+});
+
 TEST_F(ProcessTest, AnAttributeChangedByAnotherProcessTakesEffectAtTheNextGet) {
   PutMany(3);
-  Child child([](MQHCONN h, Child& self) {
-    MQHOBJ q;
-    if (Child::OpenQ1(h, MQOO_INPUT_AS_Q_DEF, &q) != MQRC_NONE) return 1;
-    do {
-      self.Say(std::to_string(Child::GetUnderSyncpoint(h, q, nullptr)));
-    } while (self.Hear() == "again");
-    MQLONG cc, rc;
-    MQBACK(h, &cc, &rc);
-    return 0;
-  });
+  Child child(kGetWhileTold);
   EXPECT_EQ(child.Hear(), std::to_string(MQRC_NONE));
   AlterQueue("Q1", [](qmlite::QueueAttributes& a) { a.inhibit_get = MQQA_GET_INHIBITED; });
   child.Tell("again");
@@ -159,13 +91,15 @@ TEST_F(ProcessTest, AnAttributeChangedByAnotherProcessTakesEffectAtTheNextGet) {
 
 // An exclusive input open of another process refuses this one's (MQRC_OBJECT_IN_USE)
 // until that process ends, however it ends.
+const ChildBody kOpenExclusive("open-exclusive", [](MQHCONN h, Child& self) {
+  MQHOBJ q;
+  self.Say(std::to_string(Child::OpenQ1(h, MQOO_INPUT_EXCLUSIVE, &q)));
+  self.Hear();
+  return 0;
+});
+
 TEST_F(ProcessTest, AnExclusiveOpenOfAnotherProcessHoldsUntilItEnds) {
-  Child child([](MQHCONN h, Child& self) {
-    MQHOBJ q;
-    self.Say(std::to_string(Child::OpenQ1(h, MQOO_INPUT_EXCLUSIVE, &q)));
-    self.Hear();
-    return 0;
-  });
+  Child child(kOpenExclusive);
   ASSERT_EQ(child.Hear(), std::to_string(MQRC_NONE));
   MQHCONN h = Connect();
   Result r;
@@ -182,75 +116,48 @@ TEST_F(ProcessTest, AnExclusiveOpenOfAnotherProcessHoldsUntilItEnds) {
   Disconnect(h);
 }
 
-// Each child gets under syncpoint until the queue is empty, commits every few messages,
-// and writes the bodies it committed to its pipe.
+// Gets under syncpoint until the queue is empty, commits every few messages, and says
+// the bodies it committed, one a line, after each commit.
+const ChildBody kDrainInBatches("drain-in-batches", [](MQHCONN h, Child& self) {
+  MQLONG cc, rc;
+  MQHOBJ q;
+  if (Child::OpenQ1(h, MQOO_INPUT_SHARED, &q) != MQRC_NONE) return 11;
+  std::vector<std::string> pending;
+  const auto commit = [&] {
+    MQCMIT(h, &cc, &rc);
+    if (cc != MQCC_OK) return false;
+    for (const std::string& body : pending) self.Say(body);
+    pending.clear();
+    return true;
+  };
+  for (int n = 0;; ++n) {
+    MQMD md = {MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = MQGMO_SYNCPOINT | MQGMO_WAIT;
+    gmo.WaitInterval = 200;
+    char buffer[64];
+    MQLONG length = 0;
+    MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+    if (rc == MQRC_NO_MSG_AVAILABLE) break;
+    if (cc != MQCC_OK) return 12;
+    pending.emplace_back(buffer, static_cast<std::size_t>(length));
+    if (n % 7 == 6 && !commit()) return 13;
+  }
+  if (!commit()) return 15;
+  MQDISC(&h, &cc, &rc);
+  return 0;
+});
+
 TEST_F(ProcessTest, ConcurrentGettersNeverReceiveTheSameMessage) {
   constexpr int kMessages = 300;
   constexpr int kChildren = 4;
   PutMany(kMessages);
-  std::vector<pid_t> pids;
-  std::vector<int> reads;
-  for (int c = 0; c < kChildren; ++c) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      MQHCONN h = ChildConnect();
-      if (h == MQHC_UNUSABLE_HCONN) _exit(10);
-      MQLONG cc, rc;
-      MQOD od = Descriptor("Q1");
-      MQHOBJ q;
-      MQOPEN(h, &od, MQOO_INPUT_SHARED, &q, &cc, &rc);
-      if (cc != MQCC_OK) _exit(11);
-      std::string pending;
-      for (int n = 0;; ++n) {
-        MQMD md = {MQMD_DEFAULT};
-        MQGMO gmo = {MQGMO_DEFAULT};
-        gmo.Options = MQGMO_SYNCPOINT | MQGMO_WAIT;
-        gmo.WaitInterval = 200;
-        char buffer[64];
-        MQLONG length = 0;
-        MQGET(h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-        if (rc == MQRC_NO_MSG_AVAILABLE) break;
-        if (cc != MQCC_OK) _exit(12);
-        pending.append(buffer, static_cast<std::size_t>(length)).append("\n");
-        if (n % 7 == 6) {
-          MQCMIT(h, &cc, &rc);
-          if (cc != MQCC_OK) _exit(13);
-          if (write(fds[1], pending.data(), pending.size()) < 0) _exit(14);
-          pending.clear();
-        }
-      }
-      MQCMIT(h, &cc, &rc);
-      if (cc != MQCC_OK || write(fds[1], pending.data(), pending.size()) < 0) _exit(15);
-      MQDISC(&h, &cc, &rc);
-      _exit(0);
-    }
-    close(fds[1]);
-    pids.push_back(pid);
-    reads.push_back(fds[0]);
-  }
+  std::vector<std::unique_ptr<Child>> children;
+  for (int c = 0; c < kChildren; ++c) children.push_back(std::make_unique<Child>(kDrainInBatches));
   std::multiset<std::string> received;
-  std::vector<int> per_child;
-  for (int fd : reads) {
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    int count = 0;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-      received.insert(text.substr(start, end - start));
-      ++count;
-    }
-    per_child.push_back(count);
-  }
-  for (pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  for (auto& child : children) {
+    for (std::string body; !(body = child->Hear()).empty();) received.insert(body);
+    EXPECT_EQ(child->Wait(), 0) << "11 open, 12 get, 13 and 15 commit";
   }
   EXPECT_EQ(received.size(), static_cast<std::size_t>(kMessages));
   std::set<std::string> unique(received.begin(), received.end());
@@ -263,24 +170,26 @@ TEST_F(ProcessTest, ConcurrentGettersNeverReceiveTheSameMessage) {
 // syncpoint and waits to be killed. While it lives, m2 alone is free to others and
 // CURDEPTH counts its put and leaves out its gets; after its death its unit of work is
 // backed out: m0 and m1 come back with their counts raised, the put is gone.
+const ChildBody kHoldAUnitOfWork("hold-a-unit-of-work", [](MQHCONN h, Child& self) {
+  MQHOBJ q;
+  if (Child::OpenQ1(h, MQOO_INPUT_SHARED | MQOO_OUTPUT, &q) != MQRC_NONE) return 1;
+  for (int i = 0; i < 2; ++i) {
+    if (Child::GetUnderSyncpoint(h, q, nullptr) != MQRC_NONE) return 2;
+  }
+  MQMD md = {MQMD_DEFAULT};
+  MQPMO pmo = {MQPMO_DEFAULT};
+  pmo.Options = MQPMO_SYNCPOINT;
+  char body[] = "uncommitted";
+  MQLONG cc, rc;
+  MQPUT(h, q, &md, &pmo, sizeof body - 1, body, &cc, &rc);
+  self.Say("ready");
+  self.Hear();  // until killed
+  return 0;
+});
+
 TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
   PutMany(3);
-  Child child([](MQHCONN h, Child& self) {
-    MQHOBJ q;
-    if (Child::OpenQ1(h, MQOO_INPUT_SHARED | MQOO_OUTPUT, &q) != MQRC_NONE) return 1;
-    for (int i = 0; i < 2; ++i) {
-      if (Child::GetUnderSyncpoint(h, q, nullptr) != MQRC_NONE) return 2;
-    }
-    MQMD md = {MQMD_DEFAULT};
-    MQPMO pmo = {MQPMO_DEFAULT};
-    pmo.Options = MQPMO_SYNCPOINT;
-    char body[] = "uncommitted";
-    MQLONG cc, rc;
-    MQPUT(h, q, &md, &pmo, sizeof body - 1, body, &cc, &rc);
-    self.Say("ready");
-    self.Hear();  // until killed
-    return 0;
-  });
+  Child child(kHoldAUnitOfWork);
   ASSERT_EQ(child.Hear(), "ready");
   // While the process lives its work is untouched, even by a connection that sweeps.
   MQHCONN h = Connect();
@@ -290,7 +199,7 @@ TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
   ASSERT_OK(Back(h));
   EXPECT_EQ(Depth("Q1"), 2) << "three committed, two got, one put";
   child.Kill();
-  ASSERT_EQ(child.Wait(), 128 + SIGKILL);
+  ASSERT_EQ(child.Wait(), Child::kKilled);
   // The next gets sweep the dead unit of work and see it back, in its place.
   std::vector<std::pair<std::string, MQLONG>> seen;
   for (int i = 0; i < 3; ++i) {
@@ -306,25 +215,22 @@ TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
   Disconnect(h);
 }
 
+const ChildBody kCommitThenCrash("commit-then-crash", [](MQHCONN h, Child&) {
+  MQLONG cc, rc;
+  MQOD od = QmliteTest::Descriptor("Q1");
+  MQMD md = {MQMD_DEFAULT};
+  MQPMO pmo = {MQPMO_DEFAULT};
+  pmo.Options = MQPMO_SYNCPOINT;
+  char body[] = "durable";
+  MQPUT1(h, &od, &md, &pmo, sizeof body - 1, body, &cc, &rc);
+  MQCMIT(h, &cc, &rc);
+  if (cc != MQCC_OK) return 1;
+  Child::Crash();
+});
+
 TEST_F(ProcessTest, CommittedWorkSurvivesAProcessCrash) {
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    MQHCONN h = ChildConnect();
-    MQLONG cc, rc;
-    MQOD od = Descriptor("Q1");
-    MQMD md = {MQMD_DEFAULT};
-    MQPMO pmo = {MQPMO_DEFAULT};
-    pmo.Options = MQPMO_SYNCPOINT;
-    char body[] = "durable";
-    MQPUT1(h, &od, &md, &pmo, sizeof body - 1, body, &cc, &rc);
-    MQCMIT(h, &cc, &rc);
-    if (cc != MQCC_OK) _exit(1);
-    raise(SIGKILL);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  Child child(kCommitThenCrash);
+  ASSERT_EQ(child.Wait(), Child::kKilled);
   qmlite::Admin admin(home_, "QM1");
   auto messages = admin.Browse("Q1");
   ASSERT_EQ(messages.size(), 1u);
@@ -337,7 +243,7 @@ TEST_F(ProcessTest, InjectedFaultsFailTheChosenCallsWithoutEffect) {
   MQHOBJ in = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF | MQOO_SET);
   for (int i = 0; i < 4; ++i) ASSERT_OK(Put(h, out, "f" + std::to_string(i)));
 
-  setenv("QMLITE_FAIL", "MQGET:2009@3,MQCMIT:2009,MQSET:2040", 1);
+  SetEnv("QMLITE_FAIL", "MQGET:2009@3,MQCMIT:2009,MQSET:2040");
   EXPECT_MQ(Get(h, in, MQGMO_SYNCPOINT).result, MQCC_OK, MQRC_NONE);
   EXPECT_MQ(Get(h, in, MQGMO_SYNCPOINT).result, MQCC_OK, MQRC_NONE);
   EXPECT_MQ(Get(h, in, MQGMO_SYNCPOINT).result, MQCC_FAILED, MQRC_CONNECTION_BROKEN);
@@ -347,18 +253,18 @@ TEST_F(ProcessTest, InjectedFaultsFailTheChosenCallsWithoutEffect) {
   MQLONG selector = MQIA_TRIGGER_CONTROL, value = MQTC_ON, cc, rc;
   MQSET(h, in, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
   EXPECT_EQ(rc, MQRC_NOT_OPEN_FOR_SET);
-  unsetenv("QMLITE_FAIL");
+  UnsetEnv("QMLITE_FAIL");
   ASSERT_OK(Back(h));
   EXPECT_EQ(Depth("Q1"), 4) << "nothing was committed";
 
-  setenv("QMLITE_FAIL", "MQCONNX:2059,bogus,MQOPEN:notanumber", 1);
+  SetEnv("QMLITE_FAIL", "MQCONNX:2059,bogus,MQOPEN:notanumber");
   MQCNO cno = {MQCNO_DEFAULT};
   char qm[] = "QM1";
   MQHCONN h2 = MQHC_UNUSABLE_HCONN;
   MQCONNX(qm, &cno, &h2, &cc, &rc);
   EXPECT_EQ(rc, MQRC_Q_MGR_NOT_AVAILABLE);
   Open(h, "Q1", MQOO_OUTPUT);  // malformed entries are ignored
-  unsetenv("QMLITE_FAIL");
+  UnsetEnv("QMLITE_FAIL");
   Disconnect(h);
 }
 

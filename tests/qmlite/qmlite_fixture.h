@@ -11,12 +11,44 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "admin.h"
 
 namespace qmlite_test {
+
+// The environment of this process, and of the children it starts.
+inline void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+inline void UnsetEnv(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");  // an empty value removes the variable
+#else
+  unsetenv(name);
+#endif
+}
+
+// A new, empty folder under the system's temporary folder.
+inline std::string MakeTemporaryFolder() {
+#ifdef _WIN32
+  std::random_device random;
+  for (;;) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("qmlite_test_" + std::to_string(random()));
+    if (std::filesystem::create_directory(path)) return path.u8string();
+  }
+#else
+  char pattern[] = "/tmp/qmlite_test_XXXXXX";
+  return mkdtemp(pattern) ? pattern : "";
+#endif
+}
 
 struct Result {
   MQLONG cc = -1;
@@ -42,11 +74,10 @@ inline std::ostream& operator<<(std::ostream& os, const Result& r) {
 class QmliteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qmlite_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("QMLITE_HOME", home_.c_str(), 1);
-    unsetenv("QMLITE_FAIL");
+    home_ = MakeTemporaryFolder();
+    ASSERT_FALSE(home_.empty());
+    SetEnv("QMLITE_HOME", home_);
+    UnsetEnv("QMLITE_FAIL");
     qmlite::CreateQueueManager(home_, "QM1", false, std::nullopt, std::nullopt);
     qmlite::Admin admin(home_, "QM1");
     qmlite::QueueAttributes attrs;
@@ -54,7 +85,7 @@ class QmliteTest : public ::testing::Test {
     admin.DefineQueue("Q2", attrs, false);
   }
   void TearDown() override {
-    unsetenv("QMLITE_FAIL");
+    UnsetEnv("QMLITE_FAIL");
     if (HasFailure()) {
       std::cerr << "qmlite home kept at " << home_ << "\n";
     } else {
@@ -75,7 +106,7 @@ class QmliteTest : public ::testing::Test {
     return hconn;
   }
 
-  // Public, for helpers of forked children.
+  // Public, for the bodies of child processes (child_process.h).
  public:
   static MQOD Descriptor(const std::string& queue) {
     MQOD od = {MQOD_DEFAULT};
@@ -83,7 +114,7 @@ class QmliteTest : public ::testing::Test {
     return od;
   }
 
-  // For a forked child, which must not use its parent's connections: one of its own to
+  // For a child process, which must not use its parent's connections: one of its own to
   // QM1 (MQHC_UNUSABLE_HCONN when that fails).
   static MQHCONN ChildConnect() {
     MQHCONN hconn = MQHC_UNUSABLE_HCONN;
