@@ -1,7 +1,12 @@
 // Connecting and opening: queue-manager name resolution (unknown, the default), a stopped
 // queue manager, credentials checked against a salted hash, the handle rules of
 // MQCONN/MQDISC, and the sharing rules of MQOPEN.
+#ifdef _WIN32
+#include <aclapi.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -175,6 +180,69 @@ TEST_F(ConnectTest, SecondConnectOnAThreadReturnsTheSameHandleWithAWarning) {
   EXPECT_MQ(r, MQCC_FAILED, MQRC_HCONN_ERROR);
 }
 
+#ifdef _WIN32
+
+// wine keeps no ACL of its own: it shows one made from the file's Unix mode, which grants
+// SYSTEM what the owner has and is never protected.
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Whether the ACL of `path` is protected (nothing inherited) and grants the current user
+// full control and no one else anything. "" when it is, else what is wrong.
+std::string AccessProblem(const std::string& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const std::wstring wide(path.begin(), path.end());
+  if (GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "cannot read the ACL";
+  }
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  alignas(TOKEN_USER) char user_buffer[256];
+  DWORD size = sizeof user_buffer;
+  GetTokenInformation(token, TokenUser, user_buffer, size, &size);
+  CloseHandle(token);
+  const PSID user = reinterpret_cast<TOKEN_USER*>(user_buffer)->User.Sid;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  std::string problem;
+  bool user_has_all = false;
+  if (!UnderWine() && !(control & SE_DACL_PROTECTED)) problem = "the ACL is not protected";
+  for (DWORD i = 0; dacl && problem.empty() && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    GetAce(dacl, i, &ace);
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    PSID sid = &allowed->SidStart;
+    if (EqualSid(sid, user)) {
+      user_has_all = (allowed->Mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS;
+    } else if (!(UnderWine() && IsWellKnownSid(sid, WinLocalSystemSid))) {
+      problem = "someone other than the user is granted access";
+    }
+  }
+  if (problem.empty() && !user_has_all) problem = "the user is not granted full control";
+  LocalFree(descriptor);
+  return problem;
+}
+
+TEST_F(ConnectTest, HomeAndQueueManagerFilesArePrivate) {
+  MQHCONN h = Connect();  // so that the lock folder and the shared file exist
+  for (const std::string& path :
+       {qmlite::DatabasePath(home_, "QM1"), qmlite::LockDirectory(home_, "QM1"),
+        qmlite::SharedStatePath(home_, "QM1")}) {
+    EXPECT_EQ(AccessProblem(path), "") << path;
+  }
+  std::string fresh = home_ + "/nested-home";
+  EXPECT_EQ(qmlite::ResolveHome(fresh), fresh);
+  EXPECT_EQ(AccessProblem(fresh), "");
+  Disconnect(h);
+}
+
+#else
+
 TEST_F(ConnectTest, HomeAndQueueManagerFilesArePrivate) {
   struct stat st {};
   ASSERT_EQ(stat(qmlite::DatabasePath(home_, "QM1").c_str(), &st), 0);
@@ -184,6 +252,8 @@ TEST_F(ConnectTest, HomeAndQueueManagerFilesArePrivate) {
   ASSERT_EQ(stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
+
+#endif
 
 TEST(HomeNames, EscapingKeepsEveryNameInsideTheHome) {
   struct Case {

@@ -2,11 +2,14 @@
 // give the reasons IBM MQ gives for them, with the cause in the error log; a backup taken
 // while programs work restores to what was committed; a file of the first layout is
 // brought up to date with nothing lost.
-#include <sched.h>
 #include <sqlite3.h>
+
+#ifndef _WIN32
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -31,7 +34,7 @@ TEST_F(StorageTest, AFailingStoreGivesIbmsReasonAndLogsItsCause) {
       {"NOTADB",  // a store that is not a database
        [this](const std::string& qm) {
          const std::string path = qmlite::DatabasePath(home_, qm);
-         for (const char* suffix : {"-wal", "-shm"}) unlink((path + suffix).c_str());
+         for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(path + suffix);
          std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
        },
        MQRC_OBJECT_DAMAGED, "NOTADB.qm'"},
@@ -41,7 +44,11 @@ TEST_F(StorageTest, AFailingStoreGivesIbmsReasonAndLogsItsCause) {
          std::filesystem::remove_all(locks);
          std::ofstream(locks) << "not a folder";
        },
+#ifdef _WIN32  // the lock file's path then leads nowhere
+       MQRC_RESOURCE_PROBLEM, "No such file or directory"},
+#else
        MQRC_RESOURCE_PROBLEM, "Not a directory"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.qm);
@@ -60,6 +67,9 @@ TEST_F(StorageTest, AFailingStoreGivesIbmsReasonAndLogsItsCause) {
     EXPECT_NE(line.find(c.logged), std::string::npos) << line;
   }
 }
+
+// POSIX only: Windows has no mount namespaces to give a test a small disk of its own.
+#ifndef _WIN32
 
 // Runs `body` in a child process of its own mount namespace with a 1 MiB file system at
 // `dir`; false when this process may not do that (not root), and the test is skipped.
@@ -116,6 +126,8 @@ TEST_F(StorageTest, AFullDiskGivesStorageMediumFull) {
   if (!ran) GTEST_SKIP() << "needs a mount namespace of its own (root)";
   EXPECT_EQ(status, 0) << "10 connect, 11 put reason, 12 second connect";
 }
+
+#endif
 
 // A backup taken while a unit of work is open holds what was committed: the message got
 // in the open unit of work is there, the uncommitted put is not.

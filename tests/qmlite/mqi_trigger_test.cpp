@@ -27,6 +27,12 @@ class TriggerTest : public QmliteTest {
     process.envrdata = ">app.log &";
     admin.DefineProcess("P", process, false);
   }
+  // The monitor's connection goes first: Windows removes no folder while a file in it is
+  // open.
+  void TearDown() override {
+    if (monitor_ != MQHC_UNUSABLE_HCONN) Disconnect(monitor_);
+    QmliteTest::TearDown();
+  }
 
   // A FIRST-triggered application queue served by IQ, changed by `change`.
   void DefineApp(const std::string& name,
