@@ -36,10 +36,9 @@ FileDescriptor FileDescriptor::Open(const std::string& path, int flags, int /*mo
   } else if (flags & O_TRUNC) {
     disposition = TRUNCATE_EXISTING;
   }
-  PrivateSecurity security;
   HANDLE handle = CreateFileW(
       WideFromUtf8(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      (flags & O_CREAT) ? security.get() : nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+      (flags & O_CREAT) ? PrivateSecurity() : nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = ErrnoFromWindows(GetLastError());
     return FileDescriptor();

@@ -101,29 +101,40 @@ std::wstring CurrentUserSid() {
 
 }  // namespace
 
-PrivateSecurity::PrivateSecurity() {
-  const std::wstring sid = CurrentUserSid();
-  if (sid.empty()) return;
-  // P: protected, nothing inherited; OICI: files and folders created inside inherit it.
-  const std::wstring sddl = L"D:P(A;OICI;FA;;;" + sid + L")";
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                            &descriptor, nullptr)) {
-    return;
-  }
-  descriptor_.reset(descriptor);
-  attributes_.nLength = sizeof attributes_;
-  attributes_.lpSecurityDescriptor = descriptor;
-  attributes_.bInheritHandle = FALSE;
+SECURITY_ATTRIBUTES* PrivateSecurity() {
+  struct LocalFreer {
+    void operator()(void* p) const { LocalFree(p); }
+  };
+  struct Attributes {
+    std::unique_ptr<void, LocalFreer> descriptor;
+    SECURITY_ATTRIBUTES attributes{};
+  };
+  static Attributes built = [] {
+    Attributes made;
+    const std::wstring sid = CurrentUserSid();
+    // P: protected, nothing inherited; OICI: files and folders created inside inherit it.
+    const std::wstring sddl = L"D:P(A;OICI;FA;;;" + sid + L")";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (sid.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                           sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+      return made;
+    }
+    made.descriptor.reset(descriptor);
+    made.attributes.nLength = sizeof made.attributes;
+    made.attributes.lpSecurityDescriptor = descriptor;
+    made.attributes.bInheritHandle = FALSE;
+    return made;
+  }();
+  return built.descriptor ? &built.attributes : nullptr;
 }
 
 bool MakePrivateFolder(const std::string& path) {
-  PrivateSecurity security;
-  if (!security.get()) {
+  SECURITY_ATTRIBUTES* security = PrivateSecurity();
+  if (!security) {
     errno = EACCES;
     return false;
   }
-  return CreateDirectoryW(WideFromUtf8(path).c_str(), security.get()) != 0 || Failed();
+  return CreateDirectoryW(WideFromUtf8(path).c_str(), security) != 0 || Failed();
 }
 
 bool PathExists(const std::string& path) {

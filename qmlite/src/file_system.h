@@ -10,8 +10,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include <memory>
 #endif
 
 namespace qmlite {
@@ -42,19 +40,8 @@ int ErrnoFromWindows(DWORD error);
 
 // Security attributes for a new file or folder: a protected ACL (nothing inherited from
 // the folder above) granting the current user, and only that user, full control, passed
-// on to what is created inside a folder. `get()` is null when the ACL cannot be built.
-class PrivateSecurity {
- public:
-  PrivateSecurity();
-  SECURITY_ATTRIBUTES* get() { return descriptor_ ? &attributes_ : nullptr; }
-
- private:
-  struct LocalFreer {
-    void operator()(void* p) const { LocalFree(p); }
-  };
-  std::unique_ptr<void, LocalFreer> descriptor_;
-  SECURITY_ATTRIBUTES attributes_{};
-};
+// on to what is created inside a folder. Built once; null when it cannot be built.
+SECURITY_ATTRIBUTES* PrivateSecurity();
 #endif
 
 }  // namespace qmlite
