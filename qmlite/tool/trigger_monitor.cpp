@@ -134,16 +134,16 @@ class Monitor {
     const std::string head =
         Now() + " queue '" + fields.qname + "' process '" + fields.process_name + "'";
     TriggerCommand command;
-    pid_t pid = -1;
+    std::optional<StartedProcess> process;
     try {
       command = BuildTriggerCommand(fields.appl_id, fields.env_data, BuildTriggerMessage(fields));
-      pid = StartTriggerCommand(command);
+      process.emplace(StartTriggerCommand(command));
     } catch (const std::runtime_error& e) {
       Report(head + ": not started (" + e.what() + "); " +
              Reject(md, body, kFeedbackApplCannotBeStarted));
       return;
     }
-    const std::optional<int> status = WaitForExit(pid, &StopRequested);
+    const std::optional<int> status = WaitForExit(*process, &StopRequested);
     std::string line = head + ": " + command.shown;
     if (!status) {
       line += " -> still running when the monitor was stopped";
