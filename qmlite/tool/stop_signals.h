@@ -1,13 +1,14 @@
-// SIGINT and SIGTERM as a request to stop, for the tool's long-running command (the
-// trigger monitor): the handler only notes the request, and a blocking wait that the
-// signal interrupts returns so that the command can end in order.
+// A request to stop, for the tool's long-running command (the trigger monitor): SIGINT
+// and SIGTERM on POSIX, Ctrl-C, Ctrl-Break and closing the console on Windows. The
+// handler only notes the request; the monitor's waits (its gets, the wait for a started
+// program) end often enough to see it, so that the command can end in order.
 #pragma once
 
 namespace qmlite {
 
-// Installs the handlers (without SA_RESTART, so waits return with EINTR).
+// Installs the handlers (on POSIX without SA_RESTART, so waits return with EINTR).
 void CatchStopSignals();
-// Whether SIGINT or SIGTERM has arrived since CatchStopSignals().
+// Whether a stop was requested since CatchStopSignals().
 bool StopRequested();
 
 }  // namespace qmlite
