@@ -21,10 +21,25 @@ namespace {
 // How long one get waits: the longest a stop request waits for the monitor to notice.
 constexpr MQLONG kGetWaitMs = 250;
 
+// The application type this monitor starts, as IBM MQ's runmqtrm: the platform's own,
+// which is also what APPLTYPE(DEF) stands for there (MQAT_DEFAULT).
+#ifdef _WIN32
+constexpr MQLONG kStartedApplType = MQAT_WINDOWS_NT;
+constexpr const char* kStartedApplTypeName = "WINDOWSNT";
+#else
+constexpr MQLONG kStartedApplType = MQAT_UNIX;
+constexpr const char* kStartedApplTypeName = "UNIX";
+#endif
+static_assert(kStartedApplType == MQAT_DEFAULT);
+
 std::string Now() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
@@ -49,8 +64,9 @@ Unusable Check(const MQMD& md, const std::vector<char>& body) {
   if (std::memcmp(tm.StrucId, MQTM_STRUC_ID, 4) != 0 || tm.Version != MQTM_VERSION_1) {
     return {kFeedbackTriggerMessageError, "it is not an MQTM of version 1"};
   }
-  if (tm.ApplType != MQAT_UNIX && tm.ApplType != MQAT_DEFAULT) {
-    return {kFeedbackApplTypeError, "its APPLTYPE " + std::to_string(tm.ApplType) + " is not UNIX"};
+  if (tm.ApplType != kStartedApplType) {
+    return {kFeedbackApplTypeError,
+            "its APPLTYPE " + std::to_string(tm.ApplType) + " is not " + kStartedApplTypeName};
   }
   if (FieldText(tm.ApplId, sizeof tm.ApplId).find_first_not_of(" \t") == std::string::npos) {
     return {kFeedbackApplCannotBeStarted, "its process has no APPLICID"};
