@@ -26,6 +26,16 @@ namespace {
 
 constexpr const char* kGlobalUsage = "qmlite [--home DIR] COMMAND ...";
 
+// The platform's words in the help: the library's default home, and what stops the
+// trigger monitor (stop_signals.h).
+#ifdef _WIN32
+#define QMLITE_DEFAULT_HOME "%LOCALAPPDATA%\\qmlite"
+#define QMLITE_STOP_REQUEST "Ctrl-C or Ctrl-Break"
+#else
+#define QMLITE_DEFAULT_HOME "$HOME/.qmlite"
+#define QMLITE_STOP_REQUEST "SIGINT or SIGTERM"
+#endif
+
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -138,6 +148,28 @@ std::string ResolveQueueManager(const std::string& home, const std::string& name
   }
   throw ToolError("no default queue manager in " + home +
                   "; name one, or make one the default with create --default");
+}
+
+// The home as an absolute path, so that a program started in another folder finds it;
+// as given when it cannot be resolved.
+std::string AbsolutePath(const std::string& path) {
+#ifdef _WIN32
+  char* absolute = _fullpath(nullptr, path.c_str(), 0);
+#else
+  char* absolute = realpath(path.c_str(), nullptr);
+#endif
+  if (absolute == nullptr) return path;
+  const std::string result = absolute;
+  std::free(absolute);
+  return result;
+}
+
+void SetHomeVariable(const std::string& home) {
+#ifdef _WIN32
+  _putenv_s("QMLITE_HOME", home.c_str());  // the C runtime's copy and the process's
+#else
+  setenv("QMLITE_HOME", home.c_str(), 1);
+#endif
 }
 
 struct Context {
@@ -429,14 +461,14 @@ constexpr Command kCommands[] = {
      CmdTrigger},
     {"trigger-monitor", "trigger-monitor QM [--initq NAME]",
      "get trigger messages (default SYSTEM.DEFAULT.INITIATION.QUEUE) and start their programs, "
-     "as runmqtrm does, until SIGINT or SIGTERM or the queue manager stops",
+     "as runmqtrm does, until " QMLITE_STOP_REQUEST " or the queue manager stops",
      CmdTriggerMonitor},
 };
 
 void PrintHelp(std::ostream& out) {
   out << "usage: " << kGlobalUsage << "\n\n"
       << "qmlite administers qmlite queue managers (home: --home DIR, else $QMLITE_HOME, "
-         "else $HOME/.qmlite).\n\ncommands:\n";
+         "else " QMLITE_DEFAULT_HOME ").\n\ncommands:\n";
   for (const Command& c : kCommands) {
     out << "  qmlite " << c.usage << "\n      " << c.summary << '\n';
   }
@@ -501,12 +533,8 @@ int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream
     Context ctx{ResolveHome(home_given ? home_option : std::string()), in, out, err};
     if (home_given) {
       // MQI calls and triggered programs find the same home through the environment.
-      char* absolute = realpath(ctx.home.c_str(), nullptr);
-      if (absolute != nullptr) {
-        ctx.home = absolute;
-        std::free(absolute);
-      }
-      setenv("QMLITE_HOME", ctx.home.c_str(), 1);
+      ctx.home = AbsolutePath(ctx.home);
+      SetHomeVariable(ctx.home);
     }
     const int status = command->run(words, ctx);
     out.flush();
