@@ -118,7 +118,7 @@ TEST(TriggerLaunch, PassesTheTriggerMessageLiterallyAndLetsTheInterpreterReadEnv
                               folder.File("pwned2") + ") `touch " + folder.File("pwned3") +
                               "` & echo x>" + folder.File("pwned4") + " | echo x>" +
                               folder.File("pwned5") + " \" & echo x>" + folder.File("pwned6") +
-                              " & \" ^& ^ ( ) < 'q' \\\" \\\\\" %% ! ^! \\ trailing\\\\";
+                              " & \" ^& ^ ( ) < 'q' *.* ? \\\" \\\\\" %% ! ^! \\ trailing\\\\";
   ExpectReachesTheProgram(folder, hostile);
   for (const char* name : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5", "pwned6"}) {
     EXPECT_FALSE(fs::exists(folder.File(name))) << name;
