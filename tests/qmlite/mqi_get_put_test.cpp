@@ -233,7 +233,7 @@ const ChildBody kPutWhenTold("put-when-told", [](MQHCONN h, Child& self) {
 
 TEST_F(GetPutTest, WaitingGetReturnsAMessagePutByAnotherProcessPromptly) {
   Child child(kPutWhenTold);
-  ASSERT_EQ(child.Hear(), "ready");
+  ASSERT_EQ(child.Hear(), "ready") << "the child ended with status " << child.Wait();
   child.Tell("go");
   auto start = Clock::now();
   Got got = Get(hconn_, in_, MQGMO_WAIT, 5000);
