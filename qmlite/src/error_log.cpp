@@ -26,7 +26,9 @@ std::string LogName(const std::string& directory, int n) {
   return directory + "/AMQERR0" + std::to_string(n) + ".LOG";
 }
 
-std::string Stamp() {
+}  // namespace
+
+std::string LocalTimeStamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
 #ifdef _WIN32
@@ -39,8 +41,6 @@ std::string Stamp() {
   return text;
 }
 
-}  // namespace
-
 void WriteErrorLog(const std::string& directory, const std::string& text) {
   MakePrivateFolder(directory);
   const std::string current = LogName(directory, 1);
@@ -50,8 +50,8 @@ void WriteErrorLog(const std::string& directory, const std::string& text) {
   }
   FileDescriptor file = FileDescriptor::Open(current, O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (!file.valid()) return;
-  std::string line =
-      Stamp() + " pid " + std::to_string(getpid()) + " " + ProgramName() + ": " + text + "\n";
+  std::string line = LocalTimeStamp() + " pid " + std::to_string(getpid()) + " " + ProgramName() +
+                     ": " + text + "\n";
   // One write, so lines of several processes never interleave.
   ssize_t written = write(file.get(), line.data(), line.size());
   (void)written;

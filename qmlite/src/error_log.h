@@ -12,6 +12,10 @@ namespace qmlite {
 // a log that cannot be written must not turn into a second failure.
 void WriteErrorLog(const std::string& directory, const std::string& text);
 
+// Now in local time, "2026-12-17 13:20:00", as the error log and the trigger monitor's
+// lines begin.
+std::string LocalTimeStamp();
+
 // The current log file of `directory`, and its last line ("" when there is none).
 std::string ErrorLogFile(const std::string& directory);
 std::string LastErrorLogLine(const std::string& directory);

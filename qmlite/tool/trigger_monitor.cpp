@@ -4,10 +4,10 @@
 #include <cmqc.h>
 
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "dead_letter.h"
+#include "error_log.h"
 #include "fields.h"
 #include "home.h"
 #include "mqi_handles.h"
@@ -31,19 +31,6 @@ constexpr MQLONG kStartedApplType = MQAT_UNIX;
 constexpr const char* kStartedApplTypeName = "UNIX";
 #endif
 static_assert(kStartedApplType == MQAT_DEFAULT);
-
-std::string Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
 
 // Why a message on the initiation queue is no trigger message this monitor can use, as
 // a feedback code for the dead-letter header and a text; 0 when it is usable.
@@ -140,15 +127,15 @@ class Monitor {
   void Handle(const MQMD& md, const std::vector<char>& body) {
     const Unusable unusable = Check(md, body);
     if (unusable.feedback != 0) {
-      Report(Now() + " message on '" + initq_name_ + "': not started (" + unusable.why + "); " +
-             Reject(md, body, unusable.feedback));
+      Report(LocalTimeStamp() + " message on '" + initq_name_ + "': not started (" + unusable.why +
+             "); " + Reject(md, body, unusable.feedback));
       return;
     }
     MQTM tm;
     std::memcpy(&tm, body.data(), sizeof tm);
     const TriggerMessageFields fields = FieldsOf(tm, qmname_);
     const std::string head =
-        Now() + " queue '" + fields.qname + "' process '" + fields.process_name + "'";
+        LocalTimeStamp() + " queue '" + fields.qname + "' process '" + fields.process_name + "'";
     TriggerCommand command;
     std::optional<StartedProcess> process;
     try {
