@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "admin.h"
+#include "admin/admin.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <sstream>
 
-#include "admin.h"
+#include "admin/admin.h"
 #include "message_json.h"
 #include "mqsc_parser.h"
 #include "mqsc_runner.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "admin.h"
+#include "admin/admin.h"
 
 namespace qmlite {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "error_log.h"
+#include "platform/error_log.h"
 
 namespace qmlite {
 

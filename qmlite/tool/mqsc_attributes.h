@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "admin.h"
+#include "admin/admin.h"
 #include "mqsc_parser.h"
 
 namespace qmlite {

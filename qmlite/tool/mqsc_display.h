@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "admin.h"
+#include "admin/admin.h"
 #include "mqsc_attributes.h"
 
 namespace qmlite {

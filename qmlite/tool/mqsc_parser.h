@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "attributes.h"
+#include "base/attributes.h"
 
 namespace qmlite {
 

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "admin.h"
+#include "admin/admin.h"
 #include "mqsc_parser.h"
 
 namespace qmlite {

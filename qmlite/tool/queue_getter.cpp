@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "home.h"
+#include "platform/home.h"
 #include "mqi_handles.h"
 
 namespace qmlite {

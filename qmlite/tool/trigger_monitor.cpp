@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dead_letter.h"
-#include "error_log.h"
-#include "fields.h"
-#include "home.h"
+#include "queue/dead_letter.h"
+#include "platform/error_log.h"
+#include "base/fields.h"
+#include "platform/home.h"
 #include "mqi_handles.h"
 #include "stop_signals.h"
 #include "trigger_launch.h"

@@ -14,7 +14,7 @@ cat > "$work/bad/mq/bad.cpp" <<'CPP'
 // A comment may say MQNOT_A_NAME and qmlite.
 #include <cmqc.h>
 
-#include "../../qmlite/src/home.h"
+#include "../../qmlite/src/platform/home.h"
 
 const char* kText = "MQSTRING_IN_LITERAL";
 MQLONG FakeReason() { return MQRC_NOT_IN_IBM_HEADER; }
@@ -35,7 +35,7 @@ out="$("$checker" --src "$work/bad" --cxx "$cxx" 2>&1)"; rc=$?
 echo "$out"
 [ "$rc" -eq 1 ] || fail "bad tree: exit status $rc, expected 1"
 grep -q 'not an IBM MQ name: MQRC_NOT_IN_IBM_HEADER  (mq/bad.cpp:7)' <<<"$out" || fail "unknown name not listed"
-grep -q 'names qmlite: #include "../../qmlite/src/home.h"  (mq/bad.cpp:4)' <<<"$out" || fail "qmlite include not listed"
+grep -q 'names qmlite: #include "../../qmlite/src/platform/home.h"  (mq/bad.cpp:4)' <<<"$out" || fail "qmlite include not listed"
 grep -q 'names qmlite: .*QMLITE_FAIL.*(mq/bad.cpp:8)' <<<"$out" || fail "qmlite variable not listed"
 grep -q 'does not compile against IBM.s names only: mq/bad.cpp' <<<"$out" || fail "compile failure not listed"
 ! grep -q 'MQNOT_A_NAME\|MQSTRING_IN_LITERAL\|bad.cpp:1)' <<<"$out" || fail "comment or literal flagged"

@@ -1,7 +1,7 @@
 // Password hashes: the stored form is PBKDF2-HMAC-SHA256 as RFC 7914 gives its vectors,
 // whichever library derives it (OpenSSL on POSIX, CNG on Windows), so a queue manager's
 // file made on one platform checks passwords the same on the other.
-#include "auth.h"
+#include "platform/auth.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <thread>
 
-#include "home.h"
+#include "platform/home.h"
 #include "qmlite_fixture.h"
 
 namespace qmlite_test {

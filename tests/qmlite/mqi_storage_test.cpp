@@ -14,8 +14,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "error_log.h"
-#include "home.h"
+#include "platform/error_log.h"
+#include "platform/home.h"
 #include "qmlite_fixture.h"
 
 namespace qmlite_test {

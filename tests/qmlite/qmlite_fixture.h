@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "admin.h"
+#include "admin/admin.h"
 
 namespace qmlite_test {
 

@@ -1,7 +1,7 @@
 // The memory connections share, across processes: what one process writes in the shared
 // file another sees, and a process that dies holding the shared mutex leaves it to the
 // next locker, told that its owner died, rather than locked for ever.
-#include "shared_memory.h"
+#include "shared/shared_memory.h"
 
 #include <cstdlib>
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -424,9 +425,10 @@ TEST(Security, QmliteSqlIsBuiltFromConstantsOnly) {
   const std::regex sql_call(R"((Statement\s+\w+\s*\(\s*[\w\*\->\.]+\s*,|Exec\s*\(|sqlite3_(exec|prepare\w*)\s*\())");
   const std::regex sql_text(R"("\s*(SELECT|INSERT|UPDATE|DELETE|CREATE|DROP|PRAGMA|BEGIN|COMMIT|ROLLBACK)\b)");
   int checked = 0;
-  for (const std::string& name : Entries(dir)) {
-    if (name.size() < 4 || name.substr(name.size() - 4) != ".cpp") continue;
-    std::istringstream lines(ReadFileText(dir + "/" + name));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.path().extension() != ".cpp") continue;
+    const std::string name = entry.path().lexically_relative(dir).generic_string();
+    std::istringstream lines(ReadFileText(entry.path().string()));
     std::string line;
     int number = 0;
     while (std::getline(lines, line)) {

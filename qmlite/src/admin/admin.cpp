@@ -1,0 +1,423 @@
+// The administration interface: queue managers in the home, object definitions, status
+// and committed messages, over the same store and shared state the MQI uses.
+#include "admin/admin.h"
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "platform/auth.h"
+#include "queue/context.h"
+#include "platform/error_log.h"
+#include "base/fields.h"
+#include "platform/file_system.h"
+#include "shared/liveness.h"
+#include "queue/queue_manager.h"
+
+namespace qmlite {
+namespace {
+
+constexpr int kDefaultCcsid = 1208;
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+void CheckObjectName(const std::string& name, const char* kind) {
+  if (name.empty()) throw AdminError(std::string(kind) + " name must not be empty");
+  if (name.size() > MQ_OBJECT_NAME_LENGTH) {
+    throw AdminError(std::string(kind) + " name " + Quoted(name) + " is longer than 48 characters");
+  }
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) {
+      throw AdminError(std::string(kind) + " name " + Quoted(name) +
+                       " contains a blank or control character");
+    }
+  }
+}
+
+template <typename Record>
+void CheckRecord(const AttributeTable<Record>& table, const Record& record) {
+  const std::string problem = RecordProblem(table, record);
+  if (!problem.empty()) throw AdminError(problem);
+}
+
+void RemoveFolder(const std::string& path) {
+  for (const std::string& name : FolderEntries(path)) {
+    if (name[0] != '.') RemoveFile(path + "/" + name);
+  }
+  RemoveEmptyFolder(path);
+}
+
+// Runs `f`, turning a store failure into an AdminError that starts with `what`, and
+// writing its cause to the queue manager's error log.
+template <typename F>
+auto Guarded(const std::string& log_dir, const std::string& what, F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const StoreError& e) {
+    WriteErrorLog(log_dir, what + ": " + e.what());
+    throw AdminError(what + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+void CreateQueueManager(const std::string& home, const std::string& name, bool make_default,
+                        const std::optional<std::string>& user,
+                        const std::optional<std::string>& password) {
+  std::string problem = QueueManagerNameProblem(name);
+  if (!problem.empty()) throw AdminError(problem);
+  if (user.has_value() != password.has_value()) {
+    throw AdminError("a user id needs a password, and a password needs a user id");
+  }
+  if (user && user->empty()) throw AdminError("the user id must not be empty");
+  std::string path = DatabasePath(home, name);
+  if (PathExists(path)) throw AdminError("queue manager " + Quoted(name) + " already exists");
+  try {
+    Database db(path, true);
+    WriteTransaction tx(db);
+    db.SetMeta("name", name);
+    QueueManagerAttributes attrs;
+    attrs.ccsid = kDefaultCcsid;
+    SaveQueueManager(db, attrs);
+    InsertQueue(db, kDefaultInitiationQueue, QueueAttributes());
+    if (user) {
+      PasswordHash hash = HashPassword(*password);
+      db.SetMeta("auth_user", *user);
+      db.SetMeta("auth_salt", hash.salt_hex);
+      db.SetMeta("auth_iterations", std::to_string(hash.iterations));
+      db.SetMeta("auth_key", hash.key_hex);
+    }
+    tx.Commit();
+  } catch (const StoreError& e) {
+    RemoveFile(path);
+    throw AdminError("cannot create queue manager " + Quoted(name) + ": " + e.what());
+  }
+  std::string locks = LockDirectory(home, name);
+  if (!MakePrivateFolder(locks) && errno != EEXIST) {
+    throw AdminError("cannot create '" + locks + "': " + std::strerror(errno));
+  }
+  if (make_default) RecordDefault(home, name);
+}
+
+void DeleteQueueManager(const std::string& home, const std::string& name) {
+  std::string path = DatabasePath(home, name);
+  if (!PathExists(path)) throw AdminError("queue manager " + Quoted(name) + " does not exist");
+  std::string locks = LockDirectory(home, name);
+  if (AnyConnectionAlive(locks)) {
+    throw AdminError("queue manager " + Quoted(name) + " is in use by a running program");
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) RemoveFile(path + suffix);
+  RemoveFile(SharedStatePath(home, name));
+  RemoveFolder(locks);
+  RemoveFolder(ErrorLogDirectory(home, name));
+  auto recorded = RecordedDefault(home);
+  if (recorded && *recorded == name) RecordDefault(home, std::nullopt);
+}
+
+std::vector<QueueManagerInfo> ListQueueManagers(const std::string& home) {
+  auto recorded = RecordedDefault(home);
+  std::vector<QueueManagerInfo> out;
+  for (const auto& name : QueueManagerNames(home)) {
+    QueueManagerInfo info{name, recorded && *recorded == name, false};
+    try {
+      Database db(DatabasePath(home, name), false);
+      info.stopped = db.Meta("state") == std::string("stopped");
+    } catch (const StoreError&) {
+      // Listed all the same; what is wrong with it shows when it is used.
+    }
+    out.push_back(info);
+  }
+  return out;
+}
+
+Admin::Admin(const std::string& home, const std::string& qmname) {
+  std::string path = DatabasePath(home, qmname);
+  if (!QueueManagerNameProblem(qmname).empty() || !PathExists(path)) {
+    throw AdminError("queue manager " + Quoted(qmname) + " does not exist");
+  }
+  const std::string log_dir = ErrorLogDirectory(home, qmname);
+  Guarded(log_dir, "cannot open queue manager " + Quoted(qmname), [&] {
+    qm_ = std::make_unique<QueueManager>(home, qmname);
+    // Administration touches the queue manager too: work of dead programs is backed out
+    // first, so depths and browses show what is really there.
+    qm_->SweepDeadConnections(-1);
+  });
+}
+
+Admin::~Admin() = default;
+
+const std::string& Admin::Name() const { return qm_->name(); }
+
+namespace {
+
+std::int64_t QueueId(Database& db, const std::string& name) {
+  auto row = LoadQueue(db, name);
+  if (!row) throw AdminError("queue " + Quoted(name) + " does not exist");
+  return row->id;
+}
+
+// The text IBM MQ's refusal of a put means, for a queue named `queue`.
+std::string PutRefusal(MQLONG reason, const std::string& queue, std::size_t length,
+                       const std::optional<QueueAttributes>& attrs) {
+  switch (reason) {
+    case MQRC_Q_DELETED:
+      return "queue " + Quoted(queue) + " does not exist";
+    case MQRC_PUT_INHIBITED:
+      return "queue " + Quoted(queue) + " is PUT(DISABLED)";
+    case MQRC_MSG_TOO_BIG_FOR_Q:
+    case MQRC_MSG_TOO_BIG_FOR_Q_MGR:
+      return "message of " + std::to_string(length) + " bytes is longer than MAXMSGL(" +
+             std::to_string(attrs ? attrs->maxmsgl : kQueueManagerMaxMsgLength) + ") of queue " +
+             Quoted(queue);
+    case MQRC_Q_FULL:
+      return "queue " + Quoted(queue) + " is full (MAXDEPTH(" +
+             std::to_string(attrs ? attrs->maxdepth : 0) + "))";
+    case MQRC_PRIORITY_ERROR:
+      return "the priority must be from 0 to 9";
+    case MQRC_EXPIRY_ERROR:
+      return "the expiry must be a positive number of tenths of a second";
+    default:
+      return "cannot put to queue " + Quoted(queue) + ": reason " + std::to_string(reason);
+  }
+}
+
+}  // namespace
+
+std::optional<QueueAttributes> Admin::FindQueue(const std::string& name) {
+  return Guarded(qm_->error_log_dir(), "cannot read queue " + Quoted(name),
+                 [&]() -> std::optional<QueueAttributes> {
+                   auto row = LoadQueue(qm_->db(), name);
+                   if (!row) return std::nullopt;
+                   return row->attrs;
+                 });
+}
+
+std::vector<std::string> Admin::QueueNames() {
+  return Guarded(qm_->error_log_dir(), "cannot list queues",
+                 [&] { return qmlite::QueueNames(qm_->db()); });
+}
+
+void Admin::DefineQueue(const std::string& name, const QueueAttributes& attrs, bool replace) {
+  CheckObjectName(name, "queue");
+  CheckRecord(QueueAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot define queue " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    std::optional<QueueRow> existing;
+    {
+      WriteTransaction tx(db);
+      existing = LoadQueue(db, name);
+      if (existing && !replace) throw AdminError("queue " + Quoted(name) + " already exists");
+      if (!existing) {
+        InsertQueue(db, name, attrs);
+        tx.Commit();
+        return;
+      }
+    }
+    qm_->ChangeQueue(existing->id, [&](QueueAttributes& a) { a = attrs; });
+  });
+}
+
+void Admin::AlterQueue(const std::string& name, const QueueAttributes& attrs) {
+  CheckRecord(QueueAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot alter queue " + Quoted(name), [&] {
+    const std::int64_t id = QueueId(qm_->db(), name);
+    try {
+      qm_->ChangeQueue(id, [&](QueueAttributes& a) { a = attrs; });
+    } catch (const MqiFailure&) {
+      throw AdminError("queue " + Quoted(name) + " does not exist");
+    }
+  });
+}
+
+namespace {
+
+// Runs `remove` on queue `name` (inside a write transaction it commits) unless a program
+// has the queue open or has uncommitted messages on it: IBM MQ refuses CLEAR and DELETE
+// then, and either would lose what an open unit of work could still back out.
+void RemoveIfUnused(QueueManager& qm, const std::string& name, const std::string& what,
+                    const std::function<void(std::int64_t qid, WriteTransaction& tx)>& remove) {
+  Guarded(qm.error_log_dir(), "cannot " + what + " queue " + Quoted(name), [&] {
+    Database& db = qm.db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    const std::int64_t id = QueueId(db, name);
+    const bool done =
+        UncommittedPuts(db, id) == 0 && qm.shared().DeleteIfUnused(id, [&] { remove(id, tx); });
+    if (!done) {
+      throw AdminError("queue " + Quoted(name) +
+                       " is in use: a program has it open or has uncommitted messages on it");
+    }
+  });
+}
+
+}  // namespace
+
+void Admin::DeleteQueue(const std::string& name) {
+  RemoveIfUnused(*qm_, name, "delete", [&](std::int64_t id, WriteTransaction& tx) {
+    DeleteQueueRow(qm_->db(), id);
+    tx.Commit();
+  });
+}
+
+void Admin::ClearQueue(const std::string& name) {
+  RemoveIfUnused(*qm_, name, "clear", [&](std::int64_t id, WriteTransaction& tx) {
+    Database& db = qm_->db();
+    Statement messages(db, "DELETE FROM messages WHERE qid=? AND state=0");
+    messages.Bind(1, id).Run();
+    AdjustDepth(db, id, -db.Changes());
+    tx.Commit();
+  });
+}
+
+std::int64_t Admin::CurrentDepth(const std::string& name) { return QueueStatus(name).curdepth; }
+
+QueueStatusInfo Admin::QueueStatus(const std::string& name) {
+  return Guarded(qm_->error_log_dir(), "cannot read queue " + Quoted(name), [&] {
+    const qmlite::QueueStatus status = qm_->Status(QueueId(qm_->db(), name));
+    return QueueStatusInfo{status.curdepth, status.open.input, status.open.output,
+                           status.uncommitted};
+  });
+}
+
+std::optional<ProcessAttributes> Admin::FindProcess(const std::string& name) {
+  return Guarded(qm_->error_log_dir(), "cannot read process " + Quoted(name),
+                 [&] { return LoadProcess(qm_->db(), name); });
+}
+
+void Admin::DefineProcess(const std::string& name, const ProcessAttributes& attrs, bool replace) {
+  CheckObjectName(name, "process");
+  CheckRecord(ProcessAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot define process " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    if (LoadProcess(db, name) && !replace) {
+      throw AdminError("process " + Quoted(name) + " already exists");
+    }
+    SaveProcess(db, name, attrs);
+    tx.Commit();
+  });
+}
+
+void Admin::AlterProcess(const std::string& name, const ProcessAttributes& attrs) {
+  CheckRecord(ProcessAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot alter process " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    if (!LoadProcess(db, name)) throw AdminError("process " + Quoted(name) + " does not exist");
+    SaveProcess(db, name, attrs);
+    tx.Commit();
+  });
+}
+
+QueueManagerAttributes Admin::QueueManagerDefinition() {
+  return Guarded(qm_->error_log_dir(), "cannot read queue manager " + Quoted(qm_->name()),
+                 [&] { return LoadQueueManager(qm_->db()); });
+}
+
+void Admin::AlterQueueManager(const QueueManagerAttributes& attrs) {
+  CheckRecord(QueueManagerAttributeTable(), attrs);
+  Guarded(qm_->error_log_dir(), "cannot alter queue manager " + Quoted(qm_->name()), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    SaveQueueManager(db, attrs);
+    tx.Commit();
+    qm_->shared().NoteChange();
+  });
+}
+
+std::vector<StoredMessage> Admin::Browse(const std::string& queue) {
+  return Guarded(qm_->error_log_dir(), "cannot browse queue " + Quoted(queue), [&] {
+    Database& db = qm_->db();
+    Selection selection;
+    selection.qid = QueueId(db, queue);
+    std::vector<StoredMessage> out;
+    std::vector<Candidate> expired;
+    {
+      qm_->skipped_slots().clear();
+      MessageScan scan(db, selection, std::numeric_limits<std::int64_t>::max());
+      const std::int64_t now = WallClockMs();
+      while (std::optional<Candidate> c = scan.Next()) {
+        const std::optional<MQLONG> remaining = RemainingExpiry(c->md.Expiry, c->put_ms, now);
+        if (!remaining) {
+          expired.push_back(std::move(*c));
+          continue;
+        }
+        c->md.Expiry = *remaining;
+        out.push_back(StoredMessage{c->md, std::move(*c->body)});
+      }
+    }
+    for (const Candidate& c : expired) qm_->DiscardExpired(-1, selection.qid, c);
+    return out;
+  });
+}
+
+void Admin::PutMessage(const std::string& queue, const MQMD& md, const std::string& body,
+                       std::int32_t backout_count) {
+  if (backout_count < 0) throw AdminError("the backout count must not be negative");
+  Guarded(qm_->error_log_dir(), "cannot put to queue " + Quoted(queue), [&] {
+    Database& db = qm_->db();
+    const std::optional<QueueRow> row = LoadQueue(db, queue);
+    if (!row) throw AdminError("queue " + Quoted(queue) + " does not exist");
+    PutRequest request;
+    request.qid = row->id;
+    request.md = md;
+    request.md.Version = MQMD_VERSION_2;
+    if (request.md.CodedCharSetId == MQCCSI_Q_MGR) {
+      request.md.CodedCharSetId = LoadQueueManager(db).ccsid;
+    }
+    if (AllZero(request.md.MsgId, sizeof request.md.MsgId)) GenerateMsgId(request.md.MsgId);
+    FillIdentityContext(request.md);
+    FillOriginContext(request.md);
+    request.md.BackoutCount = 0;
+    request.body = body.data();
+    request.length = body.size();
+    request.backout_count = backout_count;
+    try {
+      qm_->Put(request, nullptr);
+    } catch (const MqiFailure& failure) {
+      throw AdminError(PutRefusal(failure.reason, queue, body.size(), row->attrs));
+    }
+  });
+}
+
+int Admin::Stop() {
+  return Guarded(qm_->error_log_dir(), "cannot stop queue manager " + Quoted(qm_->name()), [&] {
+    qm_->SetStopped(true);
+    return static_cast<int>(qm_->shared().SlotsInUse(-1).size());
+  });
+}
+
+void Admin::Start() {
+  Guarded(qm_->error_log_dir(), "cannot start queue manager " + Quoted(qm_->name()),
+          [&] { qm_->SetStopped(false); });
+}
+
+bool Admin::Stopped() {
+  return Guarded(qm_->error_log_dir(), "cannot read queue manager " + Quoted(qm_->name()),
+                 [&] { return qm_->Stopped(); });
+}
+
+void Admin::Backup(const std::string& file) {
+  if (PathExists(file)) throw AdminError("'" + file + "' exists already; name a new file");
+  Guarded(qm_->error_log_dir(), "cannot back up queue manager " + Quoted(qm_->name()), [&] {
+    // Made like a queue manager's file; the backup then replaces every page of it.
+    Database copy(file, true);
+    sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", qm_->db().handle(), "main");
+    if (!backup) copy.Fail("cannot start the backup");
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+      RemoveFile(file);
+      copy.Fail("cannot copy the store");
+    }
+  });
+}
+
+std::string Admin::ErrorLog() const { return ErrorLogFile(qm_->error_log_dir()); }
+
+}  // namespace qmlite

@@ -1,0 +1,113 @@
+// qmlite's administration interface: queue managers, queue and process definitions, the
+// queue manager's own attributes, queue status and raw message access, for the `qmlite`
+// tool and for tests. Applications use the MQI (cmqc.h); this interface is qmlite's own
+// and is never used by src/.
+#pragma once
+
+#include <cmqc.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/attributes.h"
+#include "base/errors.h"
+#include "platform/home.h"
+
+namespace qmlite {
+
+struct QueueManagerInfo {
+  std::string name;
+  bool is_default = false;
+  bool stopped = false;
+};
+
+// The initiation queue a new queue manager has, as IBM MQ's crtmqm defines it.
+inline constexpr const char* kDefaultInitiationQueue = "SYSTEM.DEFAULT.INITIATION.QUEUE";
+
+// Creates queue manager `name` in `home`, with kDefaultInitiationQueue. With `user`,
+// connections must present that user id and `password` (stored as a salted hash).
+// `make_default` marks it the default.
+void CreateQueueManager(const std::string& home, const std::string& name, bool make_default,
+                        const std::optional<std::string>& user,
+                        const std::optional<std::string>& password);
+// Refused while a program is connected.
+void DeleteQueueManager(const std::string& home, const std::string& name);
+std::vector<QueueManagerInfo> ListQueueManagers(const std::string& home);
+
+// A committed message as a get would see it: its descriptor (version 2, with the
+// Expiry left to it) and its body.
+struct StoredMessage {
+  MQMD md;
+  std::string body;
+};
+
+// DISPLAY QSTATUS TYPE(QUEUE): CURDEPTH, IPPROCS, OPPROCS, and the number of puts and
+// gets of open units of work (UNCOM).
+struct QueueStatusInfo {
+  std::int64_t curdepth = 0;
+  std::int64_t ipprocs = 0;
+  std::int64_t opprocs = 0;
+  std::int64_t uncommitted = 0;
+};
+
+class QueueManager;
+
+// An administration session on one queue manager. Names are taken as given (the MQSC
+// layer folds unquoted names to upper case before calling). Refusals and store failures
+// throw AdminError, whose text names the object and the cause.
+class Admin {
+ public:
+  Admin(const std::string& home, const std::string& qmname);
+  ~Admin();
+  Admin(const Admin&) = delete;
+  Admin& operator=(const Admin&) = delete;
+  const std::string& Name() const;
+
+  std::optional<QueueAttributes> FindQueue(const std::string& name);
+  std::vector<std::string> QueueNames();  // sorted
+  // Refuses an existing queue unless `replace` (which keeps its messages).
+  void DefineQueue(const std::string& name, const QueueAttributes& attrs, bool replace);
+  void AlterQueue(const std::string& name, const QueueAttributes& attrs);  // must exist
+  // Both refuse a queue that a program has open or that has uncommitted messages, as
+  // IBM MQ does. Deleting takes the queue's messages with it; clearing removes them.
+  void DeleteQueue(const std::string& name);
+  void ClearQueue(const std::string& name);
+  std::int64_t CurrentDepth(const std::string& name);  // CURDEPTH
+  QueueStatusInfo QueueStatus(const std::string& name);
+
+  std::optional<ProcessAttributes> FindProcess(const std::string& name);
+  void DefineProcess(const std::string& name, const ProcessAttributes& attrs, bool replace);
+  void AlterProcess(const std::string& name, const ProcessAttributes& attrs);
+
+  QueueManagerAttributes QueueManagerDefinition();
+  void AlterQueueManager(const QueueManagerAttributes& attrs);
+
+  // The messages a browse of `queue` would return, in delivery order, left in place;
+  // expired ones are discarded on the way, as a browse does.
+  std::vector<StoredMessage> Browse(const std::string& queue);
+  // Puts and commits one message as MQPUT would (message id, put date and time, context
+  // filled in; Format, CodedCharSetId, Priority and Expiry taken from `md`), then stores
+  // `backout_count`.
+  void PutMessage(const std::string& queue, const MQMD& md, const std::string& body,
+                  std::int32_t backout_count);
+
+  // `qmlite stop`, as `endmqm -c`: FAIL_IF_QUIESCING calls of running programs fail from
+  // now on and new connections are refused, until Start(). Returns the number of
+  // programs still connected.
+  int Stop();
+  void Start();
+  bool Stopped();
+  // Writes a consistent copy of the queue manager's store to `file` (which must not
+  // exist) while programs go on using it.
+  void Backup(const std::string& file);
+  // The error log where the causes of failures are written.
+  std::string ErrorLog() const;
+
+ private:
+  std::unique_ptr<QueueManager> qm_;
+};
+
+}  // namespace qmlite

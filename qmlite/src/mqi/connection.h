@@ -1,0 +1,173 @@
+// Connections and object handles of the MQI: the registry that maps MQHCONN/MQHOBJ to
+// their state, and the wrapper that turns every call's outcome (including injected
+// faults and store failures) into a completion code and reason.
+#pragma once
+
+#include <cmqc.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/error_log.h"
+#include "base/errors.h"
+#include "shared/liveness.h"
+#include "queue/messages.h"
+#include "queue/queue_manager.h"
+
+namespace qmlite {
+
+// What a read of a queue was made under: while neither moves, no message ahead of a
+// position it found can have become available, and none of the messages it found can
+// have changed or gone without a claim on it. Every commit moves the store's data
+// version; claims given up, puts made visible and attribute changes move the change
+// epoch (shared_state.h).
+struct ScanStamp {
+  std::uint32_t data_version = 0;
+  std::uint64_t change_epoch = 0;
+  bool operator==(const ScanStamp& o) const {
+    return data_version == o.data_version && change_epoch == o.change_epoch;
+  }
+};
+
+struct ObjectHandle {
+  MQLONG type = MQOT_Q;  // MQOT_Q, MQOT_PROCESS or MQOT_Q_MGR
+  std::string name;
+  std::int64_t qid = 0;
+  MQLONG options = 0;
+  std::int32_t mode = 0;              // as recorded in the shared state (HandleMode bits)
+  std::optional<MQMD> saved_context;  // last non-browse get, with MQOO_SAVE_ALL_CONTEXT
+  Position browse_cursor;             // the message last browsed
+  std::optional<Position> resume;     // where the next plain get may start
+  ScanStamp resume_stamp;
+  // The messages that the last read of the queue found next in line for a plain get,
+  // and the stamp of that read. No claim is held on them: they are offered, in order,
+  // while the change epoch stays the stamp's, and read again when it moves.
+  std::deque<Candidate> upcoming;
+  ScanStamp upcoming_stamp;
+  // The data version at which its queue was last seen not to inhibit gets.
+  bool verified = false;
+  std::uint32_t verified_at = 0;
+};
+
+struct Connection {
+  std::mutex mutex;
+  pid_t pid = 0;
+  bool shared = false;
+  std::thread::id thread;
+  std::unique_ptr<QueueManager> qm;
+  std::unique_ptr<LivenessLock> lock;
+  UnitOfWork uow;
+  // A back out that could not be written: the unit of work must never be committed.
+  bool backout_pending = false;
+  std::map<MQHOBJ, ObjectHandle> objects;
+  MQHOBJ next_hobj = 1;
+  // The queue manager's attributes, as of data version `qmgr_at`.
+  bool qmgr_read = false;
+  std::uint32_t qmgr_at = 0;
+  QueueManagerAttributes qmgr;
+  std::chrono::steady_clock::time_point next_sweep;
+
+  const std::string& id() const { return lock->id(); }
+  const std::string& qmname() const { return qm->name(); }
+  ObjectHandle& Object(MQHOBJ hobj);  // throws MqiFailure{MQRC_HOBJ_ERROR}
+  // During a read of the store: whether nothing was committed since `obj`'s queue was
+  // last seen to allow gets.
+  bool Current(const ObjectHandle& obj);
+  // Reads `obj`'s queue (and, when changed, the queue manager's attributes) anew, taking
+  // note of the data version; throws MqiFailure for a queue that is gone or inhibits gets.
+  void Refresh(ObjectHandle& obj);
+  // The stamp of a position found by `obj`'s last read.
+  ScanStamp Stamp(const ObjectHandle& obj) const;
+  // Every FAIL_IF_QUIESCING call ends with MQRC_Q_MGR_QUIESCING while the queue manager
+  // is being stopped.
+  void CheckQuiescing(bool fail_if_quiescing) const;
+  // Backs out what dead connections left, at most once a second (or when `now`).
+  int SweepIfDue(bool now);
+  // Whether the claims that reads of the store left out since the last call include some
+  // of a connection whose process is gone (its pid no longer exists): a sweep must then
+  // put its messages back before a get takes anything behind them.
+  bool SkippedClaimsOfTheDead();
+  // Slots whose pid looked gone but whose lock was held, by slot: not suspected again
+  // until then.
+  std::map<int, std::chrono::steady_clock::time_point> alive_until;
+};
+
+// Runs one MQI call: injected faults first, then `body`, which returns MQRC_NONE or a
+// warning reason and throws MqiFailure for a failure. Store errors become MQ reasons,
+// and their causes go to the queue manager's error log.
+template <typename Body>
+void RunCall(const char* name, PMQLONG comp_code, PMQLONG reason, Body&& body);
+
+MQLONG InjectedReason(const char* name);
+// The reason for a store failure met by call `name`; writes its cause to the error log.
+MQLONG ReasonForFailure(const char* name, const StoreError& error);
+
+// The connection for `hconn` in this process, locked for the caller's call.
+class ConnectionRef {
+ public:
+  explicit ConnectionRef(MQHCONN hconn);  // throws MqiFailure{MQRC_HCONN_ERROR}
+  Connection* operator->() { return conn_.get(); }
+  Connection& operator*() { return *conn_; }
+
+ private:
+  std::shared_ptr<Connection> conn_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+// Ends the connection's unit of work as MQCMIT does (MQDISC too): commits it, or backs
+// it out and returns MQRC_BACKED_OUT when it cannot be committed or a back out is still
+// owed. Throws StoreError when even the back out cannot be written.
+MQLONG CommitOrBackOut(Connection& conn);
+
+// Opens `od` on `conn` (MQOPEN's work, shared with MQPUT1); throws MqiFailure.
+MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options);
+// Closes `hobj` of `conn` (MQCLOSE's work, shared with MQPUT1 and MQDISC).
+void CloseObject(Connection& conn, MQHOBJ hobj);
+
+// getpid(), for checks made on every call.
+pid_t CurrentPid();
+
+MQHCONN RegisterConnection(std::shared_ptr<Connection> conn);
+std::shared_ptr<Connection> UnregisterConnection(MQHCONN hconn);
+// The non-shared connection this thread already has to `qmname`, if any.
+std::optional<MQHCONN> ThreadConnection(const std::string& qmname);
+
+template <typename Body>
+void RunCall(const char* name, PMQLONG comp_code, PMQLONG reason, Body&& body) {
+  ErrorLogScope log;
+  MQLONG cc = MQCC_OK, rc = MQRC_NONE;
+  if (MQLONG injected = InjectedReason(name)) {
+    cc = MQCC_FAILED;
+    rc = injected;
+  } else {
+    try {
+      rc = body();
+      cc = rc == MQRC_NONE ? MQCC_OK : MQCC_WARNING;
+    } catch (const MqiFailure& failure) {
+      cc = MQCC_FAILED;
+      rc = failure.reason;
+    } catch (const StoreError& error) {
+      cc = MQCC_FAILED;
+      rc = ReasonForFailure(name, error);
+    } catch (const std::bad_alloc&) {
+      cc = MQCC_FAILED;
+      rc = MQRC_STORAGE_NOT_AVAILABLE;
+    } catch (const std::exception& error) {
+      cc = MQCC_FAILED;
+      rc = MQRC_UNEXPECTED_ERROR;
+      ErrorLogScope::Write(std::string(name) + ": " + error.what());
+    }
+  }
+  if (comp_code) *comp_code = cc;
+  if (reason) *reason = rc;
+}
+
+}  // namespace qmlite

@@ -1,0 +1,195 @@
+// Message rows: insert, delivery-order scans, bodies, and the puts of units of work.
+#include "queue/messages.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace qmlite {
+namespace {
+
+// The descriptor stored in column `md_column` of the current row, with the backout
+// count of `backout_column` (the count is kept apart, as backing out raises it).
+MQMD ReadDescriptor(Statement& st, int md_column, int backout_column) {
+  MQMD md = {MQMD_DEFAULT};
+  const std::size_t size = st.Bytes(md_column);
+  if (const void* stored = st.BlobData(md_column)) {
+    std::memcpy(&md, stored, size < sizeof md ? size : sizeof md);
+  }
+  md.BackoutCount = static_cast<MQLONG>(st.Int(backout_column));
+  return md;
+}
+
+// The row value (rank, seq) > (?2, ?3) resumes the index walk of messages_in_order right
+// after the last message taken. A plain get asks nothing of a row but its seq until it
+// is unclaimed, so SQLite tests the claim on the index entry and reads the row only for
+// the message it returns; a get that selects by id needs the row for every message.
+constexpr const char* kScanSql =
+    "SELECT seq, rank, md, backout, length(body), put_ms,"
+    " CASE WHEN length(body) <= ?6 THEN body END FROM messages"
+    " WHERE qid=?1 AND state=0 AND (rank, seq) > (?2, ?3) AND unclaimed(seq)"
+    " ORDER BY rank, seq";
+constexpr const char* kSelectiveScanSql =
+    "SELECT seq, rank, md, backout, length(body), put_ms,"
+    " CASE WHEN length(body) <= ?6 THEN body END FROM messages"
+    " WHERE qid=?1 AND state=0 AND (rank, seq) > (?2, ?3)"
+    " AND (?4 IS NULL OR msgid=?4) AND (?5 IS NULL OR correlid=?5) AND unclaimed(seq)"
+    " ORDER BY rank, seq";
+
+Candidate ReadRow(Statement& st) {
+  Candidate c;
+  c.seq = st.Int(0);
+  c.position = {st.Int(1), c.seq};
+  c.md = ReadDescriptor(st, 2, 3);
+  c.length = st.Int(4);
+  c.put_ms = st.Int(5);
+  if (!st.IsNull(6)) c.body = st.Blob(6);
+  return c;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> PutsPerQueue(Database& db,
+                                                                const std::string& uow) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> counts;
+  Statement st(db, "SELECT qid, count(*) FROM messages WHERE uow=? AND state=2 GROUP BY qid");
+  st.Bind(1, uow);
+  while (st.Step()) counts.emplace_back(st.Int(0), st.Int(1));
+  return counts;
+}
+
+}  // namespace
+
+void InsertMessage(Database& db, const NewMessage& m) {
+  Statement insert(db,
+                   "INSERT INTO messages(qid, state, uow, msgid, correlid, backout, md, body,"
+                   " rank, put_ms) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  insert.Bind(1, m.qid).Bind(2, m.uow.empty() ? 0 : 2);
+  if (m.uow.empty()) {
+    insert.BindNull(3);
+  } else {
+    insert.Bind(3, m.uow);
+  }
+  insert.BindBlob(4, m.md.MsgId, sizeof m.md.MsgId)
+      .BindBlob(5, m.md.CorrelId, sizeof m.md.CorrelId);
+  insert.Bind(6, m.backout_count).BindBlob(7, &m.md, sizeof m.md).BindBlob(8, m.body, m.length);
+  insert.Bind(9, m.rank).Bind(10, m.put_ms).Run();
+}
+
+MessageScan::MessageScan(Database& db, const Selection& s, std::int64_t inline_body_limit)
+    : st_(db, s.msg_id || s.correl_id ? kSelectiveScanSql : kScanSql) {
+  st_.Bind(1, s.qid).Bind(2, s.after.rank).Bind(3, s.after.seq).Bind(6, inline_body_limit);
+  if (!s.msg_id && !s.correl_id) return;
+  if (s.msg_id) {
+    st_.BindBlob(4, s.msg_id->data(), s.msg_id->size());
+  } else {
+    st_.BindNull(4);
+  }
+  if (s.correl_id) {
+    st_.BindBlob(5, s.correl_id->data(), s.correl_id->size());
+  } else {
+    st_.BindNull(5);
+  }
+}
+
+std::optional<Candidate> MessageScan::Next() {
+  if (!st_.Step()) return std::nullopt;
+  return ReadRow(st_);
+}
+
+void MessageScan::End() { st_.Reset(); }
+
+void ReadBody(Database& db, std::int64_t seq, void* out, std::int64_t count) {
+  if (count <= 0) return;
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(db.handle(), "main", "messages", "body", seq, 0, &blob);
+  if (rc == SQLITE_OK) rc = sqlite3_blob_read(blob, out, static_cast<int>(count), 0);
+  const int closed = sqlite3_blob_close(blob);  // a no-op for a blob that did not open
+  if (rc == SQLITE_OK) rc = closed;
+  if (rc != SQLITE_OK) db.Fail("cannot read a message body");
+}
+
+std::optional<Candidate> ReadCandidate(Database& db, std::int64_t seq,
+                                       std::int64_t inline_body_limit) {
+  Statement st(
+      db,
+      "SELECT seq, rank, md, backout, length(body), put_ms,"
+      " CASE WHEN length(body) <= ?2 THEN body END FROM messages WHERE seq=?1 AND state=0");
+  st.Bind(1, seq).Bind(2, inline_body_limit);
+  if (!st.Step()) return std::nullopt;
+  return ReadRow(st);
+}
+
+bool DeleteMessage(Database& db, std::int64_t seq) {
+  Statement st(db, "DELETE FROM messages WHERE seq=?");
+  st.Bind(1, seq).Run();
+  return db.Changes() > 0;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> DeleteMessages(
+    Database& db, const std::vector<std::int64_t>& seqs) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> counts;
+  if (seqs.empty()) return counts;
+  // The numbers go in as one JSON array, so that a commit of a batch is one statement.
+  std::string list = "[";
+  for (std::int64_t seq : seqs) list += (list.size() > 1 ? "," : "") + std::to_string(seq);
+  list += "]";
+  {
+    Statement count(db,
+                    "SELECT qid, count(*) FROM messages WHERE seq IN (SELECT value FROM"
+                    " json_each(?)) GROUP BY qid");
+    count.Bind(1, list);
+    while (count.Step()) counts.emplace_back(count.Int(0), count.Int(1));
+  }
+  Statement remove(db, "DELETE FROM messages WHERE seq IN (SELECT value FROM json_each(?))");
+  remove.Bind(1, list).Run();
+  return counts;
+}
+
+void RaiseBackoutCount(Database& db, std::int64_t seq, std::int32_t was) {
+  Statement st(db, "UPDATE messages SET backout=backout+1 WHERE seq=? AND state=0 AND backout=?");
+  st.Bind(1, seq).Bind(2, was).Run();
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> PublishPuts(Database& db,
+                                                               const std::string& uow) {
+  auto counts = PutsPerQueue(db, uow);
+  Statement publish(db, "UPDATE messages SET state=0, uow=NULL WHERE uow=? AND state=2");
+  publish.Bind(1, uow).Run();
+  return counts;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> DropPuts(Database& db, const std::string& uow) {
+  auto counts = PutsPerQueue(db, uow);
+  Statement drop(db, "DELETE FROM messages WHERE uow=? AND state=2");
+  drop.Bind(1, uow).Run();
+  return counts;
+}
+
+std::vector<std::string> UnitsOfWorkWithPuts(Database& db) {
+  std::vector<std::string> owners;
+  Statement st(db, "SELECT DISTINCT uow FROM messages WHERE uow IS NOT NULL");
+  while (st.Step()) owners.push_back(st.Text(0));
+  return owners;
+}
+
+std::int64_t UncommittedPuts(Database& db, std::int64_t qid) {
+  Statement st(db, "SELECT count(*) FROM messages WHERE qid=? AND state=2");
+  st.Bind(1, qid);
+  st.Step();
+  return st.Int(0);
+}
+
+std::int64_t WallClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::optional<MQLONG> RemainingExpiry(MQLONG expiry, std::int64_t put_ms, std::int64_t now_ms) {
+  if (expiry == MQEI_UNLIMITED) return MQEI_UNLIMITED;
+  // A clock set back shows no time passed rather than time gained.
+  const std::int64_t elapsed_tenths = now_ms > put_ms ? (now_ms - put_ms) / 100 : 0;
+  const std::int64_t left = static_cast<std::int64_t>(expiry) - elapsed_tenths;
+  if (left <= 0) return std::nullopt;
+  return static_cast<MQLONG>(left);
+}
+
+}  // namespace qmlite

@@ -1,0 +1,207 @@
+// Object rows, with their columns taken from the attribute tables.
+#include "queue/objects.h"
+
+namespace qmlite {
+namespace {
+
+template <typename Record>
+std::string ColumnList(const AttributeTable<Record>& table) {
+  std::string columns;
+  for (const Attribute<Record>& a : table) {
+    if (!a.alterable()) continue;
+    columns += std::string(", ") + a.column;
+  }
+  return columns;
+}
+
+// Reads the stored attributes from the row's columns, starting at `column`.
+template <typename Record>
+void ReadRecord(Statement& st, int column, const AttributeTable<Record>& table, Record& record) {
+  for (const Attribute<Record>& a : table) {
+    if (!a.alterable()) continue;
+    if (a.is_text()) {
+      record.*a.text = st.Text(column++);
+    } else {
+      record.*a.number = static_cast<std::int32_t>(st.Int(column++));
+    }
+  }
+}
+
+template <typename Record>
+int BindRecord(Statement& st, int index, const AttributeTable<Record>& table,
+               const Record& record) {
+  for (const Attribute<Record>& a : table) {
+    if (!a.alterable()) continue;
+    if (a.is_text()) {
+      st.Bind(index++, record.*a.text);
+    } else {
+      st.Bind(index++, static_cast<std::int64_t>(record.*a.number));
+    }
+  }
+  return index;
+}
+
+// "?, ?, ..." for the table's stored columns and `extra` more.
+template <typename Record>
+std::string Placeholders(const AttributeTable<Record>& table, int extra) {
+  std::string marks;
+  for (const Attribute<Record>& a : table) {
+    if (a.alterable()) marks += marks.empty() ? "?" : ", ?";
+  }
+  for (int i = 0; i < extra; ++i) marks += marks.empty() ? "?" : ", ?";
+  return marks;
+}
+
+template <typename Record>
+std::string Assignments(const AttributeTable<Record>& table) {
+  std::string sets;
+  for (const Attribute<Record>& a : table) {
+    if (!a.alterable()) continue;
+    sets += (sets.empty() ? std::string() : std::string(", ")) + a.column + "=?";
+  }
+  return sets;
+}
+
+// The SQL of the object tables, made once from the attribute tables' constant column
+// names (never from anything a user gives).
+struct ObjectSql {
+  std::string select_queue_by_name;
+  std::string select_queue_by_id;
+  std::string insert_queue;
+  std::string update_queue;
+  std::string select_process;
+  std::string save_process;
+};
+
+const ObjectSql& Sql() {
+  static const ObjectSql sql = [] {
+    const std::string kQueueColumns = ColumnList(QueueAttributeTable());
+    const std::string kQueueMarks = Placeholders(QueueAttributeTable(), 1);
+    const std::string kQueueSets = Assignments(QueueAttributeTable());
+    const std::string kProcessColumns = ColumnList(ProcessAttributeTable());
+    const std::string kProcessMarks = Placeholders(ProcessAttributeTable(), 1);
+    ObjectSql s;
+    s.select_queue_by_name = "SELECT id, name, depth" + kQueueColumns + " FROM queues WHERE name=?";
+    s.select_queue_by_id = "SELECT id, name, depth" + kQueueColumns + " FROM queues WHERE id=?";
+    s.insert_queue = "INSERT INTO queues(name" + kQueueColumns + ") VALUES(" + kQueueMarks + ")";
+    s.update_queue = "UPDATE queues SET " + kQueueSets + " WHERE id=?";
+    s.select_process = "SELECT name" + kProcessColumns + " FROM processes WHERE name=?";
+    s.save_process = "INSERT OR REPLACE INTO processes(name" + kProcessColumns + ") VALUES(" +
+                     kProcessMarks + ")";
+    return s;
+  }();
+  return sql;
+}
+
+std::optional<QueueRow> ReadQueue(Statement& st) {
+  if (!st.Step()) return std::nullopt;
+  QueueRow row;
+  row.id = st.Int(0);
+  row.name = st.Text(1);
+  row.depth = st.Int(2);
+  ReadRecord(st, 3, QueueAttributeTable(), row.attrs);
+  return row;
+}
+
+}  // namespace
+
+std::optional<QueueRow> LoadQueue(Database& db, const std::string& name) {
+  Statement st(db, Sql().select_queue_by_name.c_str());
+  st.Bind(1, name);
+  return ReadQueue(st);
+}
+
+std::optional<QueueRow> LoadQueue(Database& db, std::int64_t id) {
+  Statement st(db, Sql().select_queue_by_id.c_str());
+  st.Bind(1, id);
+  return ReadQueue(st);
+}
+
+std::optional<bool> GetInhibited(Database& db, std::int64_t qid) {
+  Statement st(db, "SELECT inhibit_get FROM queues WHERE id=?");
+  st.Bind(1, qid);
+  if (!st.Step()) return std::nullopt;
+  return st.Int(0) == MQQA_GET_INHIBITED;
+}
+
+std::vector<std::string> QueueNames(Database& db) {
+  std::vector<std::string> names;
+  Statement st(db, "SELECT name FROM queues ORDER BY name");
+  while (st.Step()) names.push_back(st.Text(0));
+  return names;
+}
+
+void InsertQueue(Database& db, const std::string& name, const QueueAttributes& attrs) {
+  Statement st(db, Sql().insert_queue.c_str());
+  st.Bind(1, name);
+  BindRecord(st, 2, QueueAttributeTable(), attrs);
+  st.Run();
+}
+
+void UpdateQueue(Database& db, std::int64_t id, const QueueAttributes& attrs) {
+  Statement st(db, Sql().update_queue.c_str());
+  const int next = BindRecord(st, 1, QueueAttributeTable(), attrs);
+  st.Bind(next, id).Run();
+}
+
+void DeleteQueueRow(Database& db, std::int64_t id) {
+  Statement messages(db, "DELETE FROM messages WHERE qid=?");
+  messages.Bind(1, id).Run();
+  // A queue defined later may be given the same id.
+  Statement triggers(db, "DELETE FROM trigger_state WHERE qid=?");
+  triggers.Bind(1, id).Run();
+  Statement queue(db, "DELETE FROM queues WHERE id=?");
+  queue.Bind(1, id).Run();
+}
+
+std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority) {
+  const MQLONG queued_at = queue.msgdlvsq == MQMDS_FIFO ? queue.defprty : priority;
+  return kMaxPriority - queued_at;
+}
+
+void AdjustDepth(Database& db, std::int64_t qid, std::int64_t delta) {
+  if (delta == 0) return;
+  Statement st(db, "UPDATE queues SET depth=depth+? WHERE id=?");
+  st.Bind(1, delta).Bind(2, qid).Run();
+}
+
+std::optional<ProcessAttributes> LoadProcess(Database& db, const std::string& name) {
+  Statement st(db, Sql().select_process.c_str());
+  st.Bind(1, name);
+  if (!st.Step()) return std::nullopt;
+  ProcessAttributes attrs;
+  ReadRecord(st, 1, ProcessAttributeTable(), attrs);
+  return attrs;
+}
+
+void SaveProcess(Database& db, const std::string& name, const ProcessAttributes& attrs) {
+  Statement st(db, Sql().save_process.c_str());
+  st.Bind(1, name);
+  BindRecord(st, 2, ProcessAttributeTable(), attrs);
+  st.Run();
+}
+
+// The queue manager's attributes are rows of `meta`, one per stored attribute.
+QueueManagerAttributes LoadQueueManager(Database& db) {
+  QueueManagerAttributes attrs;
+  for (const auto& a : QueueManagerAttributeTable()) {
+    if (!a.alterable()) continue;
+    const std::optional<std::string> value = db.Meta(a.column);
+    if (!value) continue;
+    if (a.is_text()) {
+      attrs.*a.text = *value;
+    } else {
+      attrs.*a.number = static_cast<std::int32_t>(std::stol(*value));
+    }
+  }
+  return attrs;
+}
+
+void SaveQueueManager(Database& db, const QueueManagerAttributes& attrs) {
+  for (const auto& a : QueueManagerAttributeTable()) {
+    if (!a.alterable()) continue;
+    db.SetMeta(a.column, a.is_text() ? attrs.*a.text : std::to_string(attrs.*a.number));
+  }
+}
+
+}  // namespace qmlite

@@ -1,0 +1,44 @@
+// The definitions of a queue manager's objects in the store: local queues, processes and
+// the queue manager's own attributes, each read and written by its attribute table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/attributes.h"
+#include "store/store.h"
+
+namespace qmlite {
+
+struct QueueRow {
+  std::int64_t id = 0;
+  std::string name;
+  QueueAttributes attrs;
+  std::int64_t depth = 0;  // committed messages plus uncommitted puts, as stored
+};
+
+std::optional<QueueRow> LoadQueue(Database& db, const std::string& name);
+// Only whether queue `qid` exists and inhibits gets: a get's cheap first read.
+std::optional<bool> GetInhibited(Database& db, std::int64_t qid);
+std::optional<QueueRow> LoadQueue(Database& db, std::int64_t id);
+std::vector<std::string> QueueNames(Database& db);  // sorted
+void InsertQueue(Database& db, const std::string& name, const QueueAttributes& attrs);
+void UpdateQueue(Database& db, std::int64_t id, const QueueAttributes& attrs);
+void DeleteQueueRow(Database& db, std::int64_t id);  // and its messages and trigger state
+// Delivery order of a message queued at `priority` on a queue with these attributes: on
+// a FIFO queue every message sorts as if it had the queue's default priority of the
+// moment it arrived.
+std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority);
+
+// Adds `delta` to the stored depth of queue `qid`.
+void AdjustDepth(Database& db, std::int64_t qid, std::int64_t delta);
+
+std::optional<ProcessAttributes> LoadProcess(Database& db, const std::string& name);
+void SaveProcess(Database& db, const std::string& name, const ProcessAttributes& attrs);
+
+QueueManagerAttributes LoadQueueManager(Database& db);
+void SaveQueueManager(Database& db, const QueueManagerAttributes& attrs);
+
+}  // namespace qmlite

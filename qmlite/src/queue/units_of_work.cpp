@@ -1,0 +1,104 @@
+// Commit, back out, and the sweep of dead connections' units of work.
+#include "queue/units_of_work.h"
+
+#include <set>
+
+#include "shared/liveness.h"
+#include "queue/messages.h"
+#include "queue/objects.h"
+
+namespace qmlite {
+namespace {
+
+void DropPutsOf(Database& db, const std::string& uow) {
+  for (const auto& [qid, count] : DropPuts(db, uow)) AdjustDepth(db, qid, -count);
+}
+
+}  // namespace
+
+void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
+  const std::vector<ClaimInfo> claims = shared.ClaimsOf(uow.slot);
+  if (claims.empty() && uow.puts == 0) return;
+  db.SetDurable(uow.persistent);
+  {
+    WriteTransaction tx(db);
+    std::vector<std::int64_t> got;
+    for (const ClaimInfo& c : claims) {
+      if (c.kind == ClaimKind::kGot) got.push_back(c.seq);
+    }
+    for (const auto& [qid, count] : DeleteMessages(db, got)) AdjustDepth(db, qid, -count);
+    if (uow.puts > 0) PublishPuts(db, uow.id);
+    // From here until the commit is done, the gets count as gone for CURDEPTH (its readers
+    // hold the write lock, so they see either before or after) yet stay hidden from gets.
+    shared.MarkCommitting(uow.slot, true);
+    try {
+      tx.Commit();
+    } catch (...) {
+      shared.MarkCommitting(uow.slot, false);
+      throw;
+    }
+  }
+  shared.ReleaseClaims(uow.slot);
+  if (uow.puts > 0) shared.NoteChange();
+  uow.puts = 0;
+  uow.persistent = false;
+}
+
+void BackOutUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
+  const std::vector<ClaimInfo> claims = shared.ClaimsOf(uow.slot);
+  if (claims.empty() && uow.puts == 0) return;
+  // The raised backout counts must survive a crash, as IBM MQ keeps them.
+  db.SetDurable(true);
+  WriteTransaction tx(db);
+  for (const ClaimInfo& c : claims) {
+    if (c.kind == ClaimKind::kGot) RaiseBackoutCount(db, c.seq, c.backout);
+  }
+  if (uow.puts > 0) DropPutsOf(db, uow.id);
+  tx.Commit();
+  shared.ReleaseClaims(uow.slot);
+  uow.puts = 0;
+  uow.persistent = false;
+}
+
+int SweepDeadConnections(Database& db, SharedState& shared, const std::string& lock_dir,
+                         int own_slot) {
+  int swept = 0;
+  for (const SlotOwner& owner : shared.SlotsInUse(own_slot)) {
+    // Held until the sweep of this owner is done, so that one sweeper at a time does it.
+    std::optional<FileDescriptor> lock = TakeOverIfGone(lock_dir, owner.lock_id);
+    if (!lock || !lock->valid()) continue;
+    std::optional<std::vector<ClaimInfo>> claims = shared.ClaimsOfOwner(owner);
+    if (!claims) continue;  // swept and taken by a new connection meanwhile
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    std::set<std::int64_t> raised;
+    for (const ClaimInfo& c : *claims) {
+      // A transient claim was no get under syncpoint: its message goes back as it was.
+      if (c.kind != ClaimKind::kTransient && raised.insert(c.seq).second) {
+        RaiseBackoutCount(db, c.seq, c.backout);
+      }
+    }
+    DropPutsOf(db, owner.lock_id);
+    tx.Commit();
+    shared.FreeSlot(owner);
+    RemoveLockFile(lock_dir, owner.lock_id);
+    ++swept;
+  }
+  // Puts of units of work that have no slot: their shared state was lost with a restart.
+  std::set<std::string> with_slot;
+  for (const SlotOwner& owner : shared.SlotsInUse(-1)) with_slot.insert(owner.lock_id);
+  for (const std::string& uow : UnitsOfWorkWithPuts(db)) {
+    if (with_slot.count(uow)) continue;
+    std::optional<FileDescriptor> lock = TakeOverIfGone(lock_dir, uow);
+    if (!lock) continue;
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    DropPutsOf(db, uow);
+    tx.Commit();
+    if (lock->valid()) RemoveLockFile(lock_dir, uow);
+    ++swept;
+  }
+  return swept;
+}
+
+}  // namespace qmlite

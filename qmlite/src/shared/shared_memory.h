@@ -1,0 +1,84 @@
+// Memory shared between processes: a file mapped shared by every process that maps it
+// (its content outlives each of them), and a robust process-shared mutex to place in it,
+// which tells the next locker when its owner died holding it. On POSIX an mmap of the
+// file and a robust pthread mutex; on Windows a file mapping and a named mutex, whose
+// random name is what the shared record holds.
+#pragma once
+
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/file_descriptor.h"
+
+namespace qmlite {
+
+class SharedFile {
+ public:
+  // Opens or creates (mode 0600) the file at `path`, sizes it to `size` bytes of which
+  // only the first `allocated` get disk blocks, and maps it. `prepare` runs with the
+  // mapping while this process holds the file's exclusive lock, so that only one process
+  // at a time can set it up. Throws StoreError naming the file.
+  SharedFile(const std::string& path, std::size_t size, std::size_t allocated,
+             const std::function<void(void* base)>& prepare);
+  ~SharedFile();
+  SharedFile(const SharedFile&) = delete;
+  SharedFile& operator=(const SharedFile&) = delete;
+
+  void* base() const { return base_; }
+  const std::string& path() const { return path_; }
+  // Gives [offset, offset + length) disk blocks, so that a store there never faults on a
+  // full disk; throws StoreError (SQLITE_FULL for a full disk) when it cannot.
+  void Allocate(std::size_t offset, std::size_t length);
+
+ private:
+  std::string path_;
+  FileDescriptor file_;
+#ifdef _WIN32
+  WindowsHandle mapping_;
+#endif
+  void* base_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+class ProcessMutex {
+ public:
+  // Sets up a mutex in shared memory that `at` points to (zeroed or stale).
+  static void Initialize(ProcessMutex* at);
+  // Returns true when the previous owner died holding the mutex: what it guards may be
+  // half changed, and the caller must cope. The thread that locks unlocks. Throws
+  // StoreError on Windows when the named mutex cannot be opened or waited for.
+  bool Lock();
+  void Unlock();
+
+ private:
+#ifdef _WIN32
+  // Each process opens the mutex of this name once and keeps the handle for its life.
+  char name_[64];
+#else
+  pthread_mutex_t mutex_;
+#endif
+};
+
+class ProcessLock {
+ public:
+  explicit ProcessLock(ProcessMutex& mutex) : mutex_(mutex) { owner_died_ = mutex_.Lock(); }
+  ~ProcessLock() { mutex_.Unlock(); }
+  ProcessLock(const ProcessLock&) = delete;
+  ProcessLock& operator=(const ProcessLock&) = delete;
+  bool owner_died() const { return owner_died_; }
+
+ private:
+  ProcessMutex& mutex_;
+  bool owner_died_ = false;
+};
+
+// An identifier of the running system boot, so that shared memory kept in a file can
+// tell that the processes which used it are gone since a restart; "" when unknown.
+std::string BootId();
+
+}  // namespace qmlite

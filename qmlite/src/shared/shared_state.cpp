@@ -1,0 +1,385 @@
+// The layout of the shared state and its operations.
+#include "shared/shared_state.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "base/attributes.h"
+#include "base/errors.h"
+#include "shared/liveness.h"
+
+namespace qmlite {
+namespace {
+
+constexpr std::uint64_t kMagic = 0x716d6c6974655354;  // "qmliteST"
+// Changes whenever the layout below changes; a file of another layout is set up anew
+// once no connection uses it.
+constexpr std::uint32_t kLayout = 1;
+
+enum SlotState : std::uint32_t { kFree = 0, kInUse = 1 };
+
+struct ClaimRecord {
+  std::atomic<std::int64_t> seq;
+  std::int64_t qid;
+  std::atomic<std::int32_t> kind;
+  std::int32_t backout;
+};
+
+struct HandleRecord {
+  std::int64_t qid;
+  std::int32_t mode;
+  std::int32_t unused;
+};
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t RoundUp(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
+
+}  // namespace
+
+struct SharedHeader {
+  std::uint64_t magic;
+  std::uint32_t layout;
+  char boot_id[40];
+  ProcessMutex mutex;
+  std::atomic<std::uint32_t> quiescing;
+  std::atomic<std::uint32_t> slot_limit;  // slots at and above it were never used
+  std::atomic<std::uint64_t> change_epoch;
+};
+
+struct SharedSlot {
+  std::atomic<std::uint32_t> state;
+  std::atomic<std::int32_t> pid;
+  char lock_id[40];
+  std::atomic<std::uint32_t> claim_count;
+  std::atomic<std::uint32_t> handle_count;
+  HandleRecord handles[SharedState::kHandlesPerSlot];
+  // Gets under syncpoint stop at kMaxUncommittedMessages; one more is room for the claim
+  // of a get outside syncpoint.
+  ClaimRecord claims[kMaxUncommittedMessages + 1];
+};
+
+namespace {
+
+// The header has a page of its own and each slot starts on a page, so that each slot's
+// pages can be allocated when a connection takes it.
+constexpr std::size_t kHeaderBytes = kPage;
+constexpr std::size_t kSlotBytes = RoundUp(sizeof(SharedSlot));
+
+}  // namespace
+
+SharedHeader& SharedState::header() const {
+  static_assert(sizeof(SharedHeader) <= kHeaderBytes, "the header must fit its page");
+  return *static_cast<SharedHeader*>(file_->base());
+}
+
+SharedSlot& SharedState::slot(int index) const {
+  auto* base = static_cast<char*>(file_->base());
+  return *reinterpret_cast<SharedSlot*>(base + kHeaderBytes +
+                                        static_cast<std::size_t>(index) * kSlotBytes);
+}
+
+template <typename F>
+void SharedState::EachSlotInUse(F&& f) const {
+  const int limit = static_cast<int>(header().slot_limit.load(std::memory_order_acquire));
+  for (int i = 0; i < limit; ++i) {
+    const SharedSlot& s = slot(i);
+    if (s.state.load(std::memory_order_relaxed) == kInUse) f(i, s);
+  }
+}
+
+SharedState::SharedState(const std::string& path, const std::string& lock_dir, bool quiescing) {
+  const std::string boot = BootId();
+  file_ = std::make_unique<SharedFile>(
+      path, kHeaderBytes + kSlots * kSlotBytes, kHeaderBytes, [&](void* base) {
+        auto* h = static_cast<SharedHeader*>(base);
+        const bool same_boot = std::strncmp(h->boot_id, boot.c_str(), sizeof h->boot_id) == 0;
+        if (h->magic == kMagic && h->layout == kLayout && same_boot) return;
+        if (h->magic == kMagic && same_boot && AnyConnectionAlive(lock_dir)) {
+          throw StoreError("'" + path + "' is in use by programs of another qmlite version",
+                           SQLITE_CANTOPEN);
+        }
+        // New, left from before the last restart, or of another layout that nobody uses:
+        // what its slots say belongs to processes that are gone.
+        const std::uint32_t used = h->magic == kMagic ? h->slot_limit.load() : 0;
+        for (std::uint32_t i = 0; i < used && i < static_cast<std::uint32_t>(kSlots); ++i) {
+          auto* s = reinterpret_cast<SharedSlot*>(static_cast<char*>(base) + kHeaderBytes +
+                                                  i * kSlotBytes);
+          s->state.store(kFree);
+          s->claim_count.store(0);
+          s->handle_count.store(0);
+        }
+        std::memset(static_cast<void*>(h), 0, sizeof(SharedHeader));
+        ProcessMutex::Initialize(&h->mutex);
+        h->layout = kLayout;
+        std::strncpy(h->boot_id, boot.c_str(), sizeof h->boot_id - 1);
+        h->quiescing.store(quiescing ? 1 : 0);
+        h->magic = kMagic;
+      });
+}
+
+SharedState::~SharedState() = default;
+
+int SharedState::AcquireSlot(const std::string& lock_id, std::int32_t pid) {
+  SharedHeader& h = header();
+  int found = -1;
+  {
+    ProcessLock lock(h.mutex);
+    for (int i = 0; i < kSlots; ++i) {
+      if (static_cast<std::uint32_t>(i) >= h.slot_limit.load() || slot(i).state.load() == kFree) {
+        found = i;
+        break;
+      }
+    }
+    if (found < 0) return -1;
+    // Taken before its space is allocated, so no other connection picks it meanwhile; a
+    // slot below the limit was allocated by an earlier owner.
+    if (static_cast<std::uint32_t>(found) >= h.slot_limit.load()) {
+      file_->Allocate(kHeaderBytes + static_cast<std::size_t>(found) * kSlotBytes, kSlotBytes);
+      h.slot_limit.store(static_cast<std::uint32_t>(found) + 1);
+    }
+    SharedSlot& s = slot(found);
+    s.claim_count.store(0);
+    s.handle_count.store(0);
+    std::memset(s.lock_id, 0, sizeof s.lock_id);
+    std::strncpy(s.lock_id, lock_id.c_str(), sizeof s.lock_id - 1);
+    s.pid.store(pid);
+    s.state.store(kInUse);
+  }
+  return found;
+}
+
+void SharedState::FreeSlot(const SlotOwner& owner) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  SharedSlot& s = slot(owner.slot);
+  if (s.state.load() != kInUse || owner.lock_id != s.lock_id) return;
+  if (s.claim_count.load() > 0) h.change_epoch.fetch_add(1);
+  s.claim_count.store(0);
+  s.handle_count.store(0);
+  s.state.store(kFree);
+}
+
+std::vector<SlotOwner> SharedState::SlotsInUse(int except_slot) {
+  std::vector<SlotOwner> owners;
+  ProcessLock lock(header().mutex);
+  EachSlotInUse([&](int i, const SharedSlot& s) {
+    if (i != except_slot) owners.push_back({i, std::string(s.lock_id)});
+  });
+  return owners;
+}
+
+std::int32_t SharedState::PidOf(int index) const { return slot(index).pid.load(); }
+
+bool SharedState::IsClaimed(std::int64_t seq, int* owner) const {
+  bool claimed = false;
+  EachSlotInUse([&](int i, const SharedSlot& s) {
+    const std::uint32_t count = s.claim_count.load(std::memory_order_acquire);
+    for (std::uint32_t c = 0; c < count && !claimed; ++c) {
+      if (s.claims[c].seq.load(std::memory_order_relaxed) == seq) {
+        claimed = true;
+        if (owner) *owner = i;
+      }
+    }
+  });
+  return claimed;
+}
+
+SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::int64_t qid,
+                                            std::int32_t backout, ClaimKind kind,
+                                            std::uint64_t* change_epoch) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  if (IsClaimed(seq)) return ClaimResult::kTaken;
+  SharedSlot& s = slot(index);
+  const std::uint32_t count = s.claim_count.load();
+  if (count >= static_cast<std::uint32_t>(kMaxUncommittedMessages) + 1) return ClaimResult::kFull;
+  ClaimRecord& record = s.claims[count];
+  record.qid = qid;
+  record.backout = backout;
+  record.kind.store(static_cast<std::int32_t>(kind));
+  record.seq.store(seq);
+  s.claim_count.store(count + 1, std::memory_order_release);  // publishes the record
+  *change_epoch = h.change_epoch.load();
+  return ClaimResult::kClaimed;
+}
+
+void SharedState::SetLastClaimBackout(int index, std::int32_t backout) {
+  ProcessLock lock(header().mutex);
+  SharedSlot& s = slot(index);
+  const std::uint32_t count = s.claim_count.load();
+  if (count > 0) s.claims[count - 1].backout = backout;
+}
+
+void SharedState::EndLastClaim(int index) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  SharedSlot& s = slot(index);
+  const std::uint32_t count = s.claim_count.load();
+  if (count == 0) return;
+  // The epoch moves before the claim goes, so a getter that claims the message after
+  // this sees a new epoch and reads the message again.
+  h.change_epoch.fetch_add(1);
+  s.claim_count.store(count - 1, std::memory_order_release);
+}
+
+void SharedState::MarkCommitting(int index, bool committing) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  SharedSlot& s = slot(index);
+  const auto from =
+      static_cast<std::int32_t>(committing ? ClaimKind::kGot : ClaimKind::kCommitting);
+  const auto to = static_cast<std::int32_t>(committing ? ClaimKind::kCommitting : ClaimKind::kGot);
+  const std::uint32_t count = s.claim_count.load();
+  for (std::uint32_t c = 0; c < count; ++c) {
+    if (s.claims[c].kind.load() == from) s.claims[c].kind.store(to);
+  }
+}
+
+void SharedState::ReleaseClaims(int index) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  SharedSlot& s = slot(index);
+  if (s.claim_count.load() == 0) return;
+  h.change_epoch.fetch_add(1);
+  s.claim_count.store(0, std::memory_order_release);
+}
+
+std::vector<ClaimInfo> SharedState::ClaimsOf(int index) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  const SharedSlot& s = slot(index);
+  std::vector<ClaimInfo> claims;
+  const std::uint32_t count = s.claim_count.load();
+  claims.reserve(count);
+  for (std::uint32_t c = 0; c < count; ++c) {
+    claims.push_back({s.claims[c].seq.load(), s.claims[c].qid,
+                      static_cast<ClaimKind>(s.claims[c].kind.load()), s.claims[c].backout});
+  }
+  return claims;
+}
+
+std::optional<std::vector<ClaimInfo>> SharedState::ClaimsOfOwner(const SlotOwner& owner) {
+  {
+    ProcessLock lock(header().mutex);
+    const SharedSlot& s = slot(owner.slot);
+    if (s.state.load() != kInUse || owner.lock_id != s.lock_id) return std::nullopt;
+  }
+  // Only this sweeper may change a dead connection's slot, so it cannot change between.
+  return ClaimsOf(owner.slot);
+}
+
+std::size_t SharedState::ClaimCount(int index) const { return slot(index).claim_count.load(); }
+
+std::int64_t SharedState::GotOn(std::int64_t qid) {
+  ProcessLock lock(header().mutex);
+  std::int64_t got = 0;
+  EachSlotInUse([&](int, const SharedSlot& s) {
+    const std::uint32_t count = s.claim_count.load();
+    for (std::uint32_t c = 0; c < count; ++c) {
+      if (s.claims[c].qid == qid &&
+          s.claims[c].kind.load() == static_cast<std::int32_t>(ClaimKind::kGot)) {
+        ++got;
+      }
+    }
+  });
+  return got;
+}
+
+std::vector<int> SharedState::RegisterHandle(int index, std::int64_t qid, std::int32_t mode) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  std::vector<int> conflicts;
+  if (mode & (kInputShared | kInputExclusive)) {
+    // An exclusive request clashes with any input handle, a shared one with an exclusive.
+    const std::int32_t clashing =
+        (mode & kInputExclusive) ? (kInputShared | kInputExclusive) : kInputExclusive;
+    EachSlotInUse([&](int i, const SharedSlot& s) {
+      const std::uint32_t count = s.handle_count.load();
+      for (std::uint32_t k = 0; k < count; ++k) {
+        if (s.handles[k].qid == qid && (s.handles[k].mode & clashing)) {
+          conflicts.push_back(i);
+          return;
+        }
+      }
+    });
+    if (!conflicts.empty()) return conflicts;
+  }
+  SharedSlot& s = slot(index);
+  const std::uint32_t count = s.handle_count.load();
+  if (count >= static_cast<std::uint32_t>(kHandlesPerSlot)) {
+    throw MqiFailure{MQRC_HANDLE_NOT_AVAILABLE};
+  }
+  s.handles[count].qid = qid;
+  s.handles[count].mode = mode;
+  s.handle_count.store(count + 1, std::memory_order_release);
+  return conflicts;
+}
+
+void SharedState::UnregisterHandle(int index, std::int64_t qid, std::int32_t mode) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  SharedSlot& s = slot(index);
+  const std::uint32_t count = s.handle_count.load();
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (s.handles[k].qid == qid && s.handles[k].mode == mode) {
+      s.handles[k] = s.handles[count - 1];
+      s.handle_count.store(count - 1, std::memory_order_release);
+      return;
+    }
+  }
+}
+
+OpenCounts SharedState::Counts(std::int64_t qid) {
+  ProcessLock lock(header().mutex);
+  return CountsHeld(qid);
+}
+
+OpenCounts SharedState::CountsHeld(std::int64_t qid) const {
+  OpenCounts counts;
+  EachSlotInUse([&](int, const SharedSlot& s) {
+    const std::uint32_t count = s.handle_count.load();
+    for (std::uint32_t k = 0; k < count; ++k) {
+      if (s.handles[k].qid != qid) continue;
+      if (s.handles[k].mode & (kInputShared | kInputExclusive)) ++counts.input;
+      if (s.handles[k].mode & kOutput) ++counts.output;
+    }
+  });
+  return counts;
+}
+
+bool SharedState::AnyClaimOn(std::int64_t qid) const {
+  bool any = false;
+  EachSlotInUse([&](int, const SharedSlot& s) {
+    const std::uint32_t count = s.claim_count.load();
+    for (std::uint32_t c = 0; c < count && !any; ++c) any = s.claims[c].qid == qid;
+  });
+  return any;
+}
+
+void SharedState::DeleteUnclaimed(const std::function<void()>& remove) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  remove();
+  h.change_epoch.fetch_add(1);
+}
+
+bool SharedState::DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove) {
+  SharedHeader& h = header();
+  ProcessLock lock(h.mutex);
+  const OpenCounts counts = CountsHeld(qid);
+  if (counts.input > 0 || counts.output > 0 || AnyClaimOn(qid)) return false;
+  remove();
+  h.change_epoch.fetch_add(1);
+  return true;
+}
+
+bool SharedState::quiescing() const { return header().quiescing.load() != 0; }
+
+void SharedState::SetQuiescing(bool quiescing) { header().quiescing.store(quiescing ? 1 : 0); }
+
+std::uint64_t SharedState::change_epoch() const { return header().change_epoch.load(); }
+
+void SharedState::NoteChange() { header().change_epoch.fetch_add(1); }
+
+}  // namespace qmlite

@@ -1,0 +1,155 @@
+// What the connections of one queue manager share in memory, as IBM MQ keeps it in the
+// queue manager's memory: a slot per connection with the messages its open unit of work
+// has got (its claims) and the queues it has open, and whether the queue manager is
+// quiescing. A message claimed by one connection is hidden from every other; the store
+// learns of a get only when MQCMIT deletes the message, so a get costs a read of the
+// store and a claim here.
+//
+// Implementation notes: every change is made under one robust process-shared mutex and
+// published by a single store (a record is written before the count that covers it), so
+// a process killed at any point leaves each slot readable; the slot of a dead process is
+// emptied by whoever sweeps it (units_of_work.h), after the store has been put right.
+// A counter, the change epoch, moves whenever claims go away and after every commit that
+// makes a message available or changes a queue, so that a reader can tell with one load
+// whether what it last read of a queue may have changed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/shared_memory.h"
+
+namespace qmlite {
+
+enum class ClaimKind : std::int32_t {
+  kGot = 1,         // got under syncpoint in the open unit of work
+  kTransient = 2,   // held for the length of one call (a get outside syncpoint, a discard)
+  kCommitting = 3,  // got, and its deletion is being committed
+};
+
+struct ClaimInfo {
+  std::int64_t seq;
+  std::int64_t qid;
+  ClaimKind kind;
+  // The message's backout count when it was got: a back out raises only a count that is
+  // still this, so a back out that reached the store before its maker died is not
+  // repeated by the sweep of its slot.
+  std::int32_t backout;
+};
+
+// How a handle uses its queue; only handles that get or put are recorded.
+enum HandleMode : std::int32_t {
+  kInputShared = 1,
+  kInputExclusive = 2,
+  kOutput = 4,
+};
+
+struct OpenCounts {
+  std::int64_t input = 0;   // IPPROCS
+  std::int64_t output = 0;  // OPPROCS
+};
+
+struct SlotOwner {
+  int slot;
+  std::string lock_id;
+};
+
+struct SharedHeader;
+struct SharedSlot;
+class SharedState;
+
+// Records which connections' claims a read of the store left out, so that a get can
+// tell whether one of them belongs to a process that has died.
+struct ClaimFilter {
+  const SharedState* shared = nullptr;
+  std::vector<int> skipped;  // slots, in the order met
+};
+
+class SharedState {
+ public:
+  static constexpr int kSlots = 256;
+  static constexpr int kHandlesPerSlot = 256;
+
+  // Maps the file at `path`, setting it up when it is new, left from before the last
+  // restart, or (when no connection of `lock_dir` is alive) of another layout.
+  // `quiescing` is the queue manager's recorded state, for a fresh set-up.
+  SharedState(const std::string& path, const std::string& lock_dir, bool quiescing);
+  ~SharedState();
+  SharedState(const SharedState&) = delete;
+  SharedState& operator=(const SharedState&) = delete;
+
+  // A free slot for the connection of process `pid` whose lock file is `lock_id`; -1 when
+  // all are taken. Throws StoreError when the slot's space cannot be allocated.
+  int AcquireSlot(const std::string& lock_id, std::int32_t pid);
+  // The process of the connection in `slot`.
+  std::int32_t PidOf(int slot) const;
+  // Empties the slot (claims and handles) and frees it, if `owner` still has it.
+  void FreeSlot(const SlotOwner& owner);
+  std::vector<SlotOwner> SlotsInUse(int except_slot);
+  // The claims of `owner`'s slot; nullopt when the slot has another owner by now.
+  std::optional<std::vector<ClaimInfo>> ClaimsOfOwner(const SlotOwner& owner);
+
+  // Whether any connection holds `seq`, and which (`owner`, when given): a hint, read
+  // without the mutex, for skipping messages while reading the store.
+  bool IsClaimed(std::int64_t seq, int* owner = nullptr) const;
+  enum class ClaimResult { kClaimed, kTaken, kFull };
+  // Claims message `seq` (whose backout count is `backout`) for `slot` unless another
+  // claim holds it. `change_epoch` receives the change epoch at the moment of the claim.
+  ClaimResult Claim(int slot, std::int64_t seq, std::int64_t qid, std::int32_t backout,
+                    ClaimKind kind, std::uint64_t* change_epoch);
+  // Corrects the backout count recorded with the slot's last claim.
+  void SetLastClaimBackout(int slot, std::int32_t backout);
+  // Ends the slot's last claim (one held for the length of a call).
+  void EndLastClaim(int slot);
+  // Claims of kind kGot turn into kCommitting before the deleting commit, and back when it
+  // fails; ReleaseClaims then drops them all.
+  void MarkCommitting(int slot, bool committing);
+  void ReleaseClaims(int slot);
+  std::vector<ClaimInfo> ClaimsOf(int slot);
+  std::size_t ClaimCount(int slot) const;
+  // Messages of the queue got in open units of work (claims of kind kGot), all slots.
+  std::int64_t GotOn(std::int64_t qid);
+
+  // Records a handle of `slot` on queue `qid`, unless the sharing rules forbid it: an
+  // exclusive input handle excludes every other input handle. Returns the slots holding
+  // the conflicting handles (empty when recorded); throws MqiFailure
+  // (MQRC_HANDLE_NOT_AVAILABLE) when the slot has no room left.
+  std::vector<int> RegisterHandle(int slot, std::int64_t qid, std::int32_t mode);
+  void UnregisterHandle(int slot, std::int64_t qid, std::int32_t mode);
+  OpenCounts Counts(std::int64_t qid);
+
+  // For deletions that take no claims (administration): `remove` runs while no other
+  // connection can claim, so that it may delete what IsClaimed() reports unclaimed; the
+  // caller holds the store's write lock and commits inside `remove`. DeleteIfUnused runs
+  // it only when no handle has queue `qid` open and nothing on it is claimed, and says
+  // whether it did.
+  void DeleteUnclaimed(const std::function<void()>& remove);
+  bool DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove);
+
+  bool quiescing() const;
+  void SetQuiescing(bool quiescing);
+  // Moves on before claims are dropped (or messages deleted without claims), so that a
+  // claim taken after that sees a new epoch; and after commits that make messages
+  // available or change a queue's attributes (NoteChange), so that a reader sees them.
+  std::uint64_t change_epoch() const;
+  void NoteChange();
+
+ private:
+  SharedHeader& header() const;
+  SharedSlot& slot(int index) const;
+  // Calls f(index, slot) for every slot in use.
+  template <typename F>
+  void EachSlotInUse(F&& f) const;
+  // Under the mutex.
+  OpenCounts CountsHeld(std::int64_t qid) const;
+  bool AnyClaimOn(std::int64_t qid) const;
+
+  std::unique_ptr<SharedFile> file_;
+};
+
+}  // namespace qmlite

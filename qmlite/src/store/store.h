@@ -1,0 +1,122 @@
+// qmlite's SQLite store: RAII around the database and its statements, the schema of a
+// queue manager's file (its object tables made from the attribute tables), and the
+// pragmas that make it crash-safe (WAL, synchronous commits) and safe with several
+// processes (busy timeout, immediate write transactions).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/errors.h"
+
+namespace qmlite {
+
+class Statement;
+
+class Database {
+ public:
+  // Opens an existing queue-manager file (create=false), bringing a file of an older
+  // qmlite up to date, or creates it with mode 0600 and its schema (create=true).
+  // Throws StoreError naming the file.
+  Database(const std::string& path, bool create);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  sqlite3* handle() { return db_; }
+  const std::string& path() const { return path_; }
+  void Exec(const char* sql);
+  // Whether commits wait for the disk: on for anything that must survive a crash.
+  void SetDurable(bool durable);
+  std::int64_t Changes() { return sqlite3_changes64(db_); }
+  // SQLite's count of changes to the file, as of the read transaction this connection
+  // has open: it moves with every commit, of this connection or any other in any
+  // process, that the transaction sees. Only meaningful inside a read transaction.
+  std::uint32_t DataVersion();
+
+  std::optional<std::string> Meta(const std::string& key);
+  void SetMeta(const std::string& key, const std::string& value);
+
+  // Throws the StoreError for the connection's last failure, `what` first.
+  [[noreturn]] void Fail(const std::string& what);
+
+ private:
+  friend class Statement;
+  friend class ReadTransaction;
+  // Prepared statements by SQL text, reused so a get or put does not re-parse its SQL.
+  sqlite3_stmt* Prepare(const char* sql);
+  void CreateSchema();
+  void Upgrade();
+  std::map<std::string, sqlite3_stmt*> statements_;
+  std::chrono::steady_clock::time_point busy_since_;  // of the wait for a lock, if any
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  bool durable_ = true;
+};
+
+// A write transaction taken at once (BEGIN IMMEDIATE), rolled back unless committed, so
+// that two processes never interleave a read and the write that depends on it.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Database& db);
+  ~WriteTransaction();
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  void Commit();
+
+ private:
+  Database& db_;
+  bool done_ = false;
+};
+
+// A read transaction (BEGIN, then the first read), so that the reads of one call share a
+// single snapshot and a single taking of SQLite's locks; ended by End() or the owner's
+// end. A write needs it ended first.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Database& db);
+  ~ReadTransaction() { End(); }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+  void End();
+
+ private:
+  Database& db_;
+  bool open_ = true;
+};
+
+class Statement {
+ public:
+  Statement(Database& db, const char* sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, std::int64_t value);
+  Statement& Bind(int index, const std::string& text);
+  Statement& BindBlob(int index, const void* data, std::size_t size);
+  Statement& BindNull(int index);
+  // Advances to the next row; false when there is none.
+  bool Step();
+  void Run() { Step(); }
+  // Ends the statement (and the read it holds) and clears its bindings.
+  void Reset();
+
+  std::int64_t Int(int column);
+  std::string Text(int column);
+  std::string Blob(int column);
+  const void* BlobData(int column);
+  std::size_t Bytes(int column);
+  bool IsNull(int column);
+
+ private:
+  Database& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace qmlite
