@@ -20,7 +20,7 @@
 #include <mutex>
 
 #include "delivery/http_text.h"
-#include "startup/log.h"
+#include "base/log.h"
 
 namespace vantrel {
 namespace {

@@ -3,7 +3,7 @@
 #include "delivery/json_check_log.h"
 
 #include "delivery/json_writer.h"
-#include "startup/log.h"
+#include "base/log.h"
 
 namespace vantrel {
 

@@ -9,7 +9,7 @@
 #include "mq/mq_error.h"
 #include "mq/mqi.h"
 #include "mq/run_state.h"
-#include "startup/log.h"
+#include "base/log.h"
 
 namespace vantrel {
 

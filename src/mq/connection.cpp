@@ -9,9 +9,9 @@
 #include "mq/mq_error.h"
 #include "mq/mqi.h"
 #include "mq/run_state.h"
-#include "startup/exit_message.h"
-#include "startup/log.h"
-#include "startup/white_space.h"
+#include "base/exit_message.h"
+#include "base/log.h"
+#include "base/white_space.h"
 
 namespace vantrel {
 namespace {

@@ -16,7 +16,7 @@
 #include "mq/run_state.h"
 #include "pump/commit_counts.h"
 #include "pump/deliver.h"
-#include "startup/log.h"
+#include "base/log.h"
 
 namespace vantrel {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <limits>
 
-#include "startup/white_space.h"
+#include "base/white_space.h"
 
 namespace vantrel {
 

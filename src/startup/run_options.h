@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "startup/log.h"
+#include "base/log.h"
 
 namespace vantrel {
 

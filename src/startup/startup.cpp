@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "startup/exit_message.h"
+#include "base/exit_message.h"
 #include "startup/help.h"
-#include "startup/log.h"
+#include "base/log.h"
 #include "startup/options.h"
 #include "startup/shell_words.h"
 #include "startup/terminal.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "startup/white_space.h"
+#include "base/white_space.h"
 
 namespace vantrel {
 

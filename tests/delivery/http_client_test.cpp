@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/log.h"
+#include "base/log.h"
 #include "support/http_listener.h"
 
 namespace vantrel {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/log.h"
+#include "base/log.h"
 #include "support/temp_dir.h"
 
 namespace vantrel {

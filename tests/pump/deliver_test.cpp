@@ -13,7 +13,7 @@
 #include "mq/mqi.h"
 #include "mq/run_state.h"
 #include "pump/commit_counts.h"
-#include "startup/log.h"
+#include "base/log.h"
 #include "support/qmlite_home.h"
 
 namespace vantrel {

@@ -1,5 +1,5 @@
 // The white space predicate and the trim built on it.
-#include "startup/white_space.h"
+#include "base/white_space.h"
 
 namespace vantrel {
 

@@ -1,6 +1,6 @@
 // White space in names and numbers: the one set that the trigger message's names, the
 // backout queue's name and the integers of the options are trimmed of.
-#include "startup/white_space.h"
+#include "base/white_space.h"
 
 #include <gtest/gtest.h>
 

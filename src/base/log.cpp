@@ -2,7 +2,7 @@
 // cannot be written is dropped and the run goes on: the log reports the run, it must
 // never end it. The first failed write of each destination is reported once on
 // standard error, where it can still be seen.
-#include "startup/log.h"
+#include "base/log.h"
 
 #include <cerrno>
 #include <cstdio>

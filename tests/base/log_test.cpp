@@ -1,5 +1,5 @@
 // The log's time stamp: day/month/year, two blanks, a 12-hour clock without AM/PM.
-#include "startup/log.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The program's chosen ends. std::exit flushes and closes the C streams; the log is
 // flushed first so that its records come before the last text on standard error.
-#include "startup/exit_message.h"
+#include "base/exit_message.h"
 
 #include <cstdlib>
 
-#include "startup/log.h"
+#include "base/log.h"
 
 namespace vantrel {
 
