@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rewritten != written) Fail("output changes when read back", written, rewritten);
   try {
     const std::string body = vantrel::JSONtoElasticBulk(first.document.root());
-    if (body.empty() || body.back() != '\n') Fail("bulk body without final line feed", written, body);
+    if (body.empty() || body.back() != '\n')
+      Fail("bulk body without final line feed", written, body);
   } catch (const vantrel::BulkShapeError&) {
   }
   return 0;

@@ -77,10 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const vantrel::TriggerMessage& m = reading.message.value();
-  if (vantrel::TrimWhiteSpace(m.QMName) != m.QMName || vantrel::TrimWhiteSpace(m.QName) != m.QName) {
+  if (vantrel::TrimWhiteSpace(m.QMName) != m.QMName ||
+      vantrel::TrimWhiteSpace(m.QName) != m.QName) {
     Fail("names not trimmed", m.QMName + "|" + m.QName);
   }
-  if (m.QMName.size() > vantrel::kTmc2QMgrNameLength || m.QName.size() > vantrel::kTmc2QNameLength) {
+  if (m.QMName.size() > vantrel::kTmc2QMgrNameLength ||
+      m.QName.size() > vantrel::kTmc2QNameLength) {
     Fail("name longer than its field", m.QMName + "|" + m.QName);
   }
   if (m.Parms.size() != vantrel::kTmc2UserDataLength + 1 + vantrel::kTmc2TriggerDataLength) {

@@ -49,8 +49,8 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // One event of about 600 bytes, written the way producers commonly write JSON (", " and
 // ": "), with a few escapes, nested objects, integers and doubles.
 std::string MakeEvent(std::mt19937_64& random, std::uint64_t id) {
-  static const char* kTypes[] = {"order.created", "order.shipped", "payment.failed",
-                                 "user.login", "inventory.low"};
+  static const char* kTypes[] = {"order.created", "order.shipped", "payment.failed", "user.login",
+                                 "inventory.low"};
   static const char* kNames[] = {"Jos\\u00e9 Garc\\u00eda", "Anna Smith", "Zo\\u00eb Brown",
                                  "Li Wei", "M\\u00fcller \\\"Max\\\""};
   auto pick = [&random](std::uint64_t n) { return random() % n; };
@@ -77,8 +77,7 @@ std::string MakeEvent(std::mt19937_64& random, std::uint64_t id) {
       static_cast<unsigned long long>(pick(10000)), static_cast<unsigned long long>(1 + pick(9)),
       static_cast<double>(pick(10000)) / 100.0, static_cast<unsigned long long>(pick(10000)),
       static_cast<unsigned long long>(1 + pick(9)), static_cast<double>(pick(10000)) / 100.0,
-      static_cast<unsigned long long>(pick(100000000)),
-      static_cast<double>(random()) / 1e25);
+      static_cast<unsigned long long>(pick(100000000)), static_cast<double>(random()) / 1e25);
   return std::string(buf, static_cast<std::size_t>(n));
 }
 

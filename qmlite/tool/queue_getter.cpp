@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/home.h"
 #include "mqi_handles.h"
+#include "platform/home.h"
 
 namespace qmlite {
 

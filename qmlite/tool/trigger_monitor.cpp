@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "queue/dead_letter.h"
-#include "platform/error_log.h"
 #include "base/fields.h"
-#include "platform/home.h"
 #include "mqi_handles.h"
+#include "platform/error_log.h"
+#include "platform/home.h"
+#include "queue/dead_letter.h"
 #include "stop_signals.h"
 #include "trigger_launch.h"
 #include "trigger_message.h"

@@ -19,8 +19,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "delivery/http_text.h"
 #include "base/log.h"
+#include "delivery/http_text.h"
 
 namespace vantrel {
 namespace {

@@ -23,8 +23,8 @@ using json_detail::Node;
 using json_detail::NodeKind;
 
 std::string JsonFault::Description() const {
-  return what + ": line " + std::to_string(line) + " column " + std::to_string(column) +
-         " (char " + std::to_string(offset) + ")";
+  return what + ": line " + std::to_string(line) + " column " + std::to_string(column) + " (char " +
+         std::to_string(offset) + ")";
 }
 
 namespace {
@@ -67,8 +67,11 @@ struct SyntaxFault {
 class JsonReader {
  public:
   JsonReader(std::string_view text, JsonDocument& document)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()),
-        nodes_(document.nodes_), winners_(document.winners_) {
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        nodes_(document.nodes_),
+        winners_(document.winners_) {
     frames_.reserve(32);
     names_.reserve(64);
     document.text_ = text;
@@ -86,8 +89,8 @@ class JsonReader {
     std::uint32_t open;        // index of the container's opening node
     std::uint32_t names_from;  // first entry of names_ that belongs to this object
     bool object;
-    bool escaped_names;        // some name has escapes: name_bits cannot rule repeats out
-    std::uint64_t name_bits;   // one bit per name, from NameBit: a quick "not seen yet"
+    bool escaped_names;       // some name has escapes: name_bits cannot rule repeats out
+    std::uint64_t name_bits;  // one bit per name, from NameBit: a quick "not seen yet"
   };
 
   // Names that differ here differ in full: a name seen once sets its bit in name_bits.
@@ -138,8 +141,8 @@ void JsonReader::Open(NodeKind kind) {
                           std::to_string(Offset(p_)) + ")");
   }
   frames_.push_back(Frame{static_cast<std::uint32_t>(nodes_.size()),
-                          static_cast<std::uint32_t>(names_.size()),
-                          kind == NodeKind::kOpenObject, false, 0});
+                          static_cast<std::uint32_t>(names_.size()), kind == NodeKind::kOpenObject,
+                          false, 0});
   Append(kind);
 }
 
@@ -496,7 +499,8 @@ JsonCheckResult CheckJson(std::string_view message) {
     const std::size_t last_line_feed = before.rfind('\n');
     result.fault.what = fault.what;
     result.fault.offset = offset;
-    result.fault.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    result.fault.line =
+        1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     result.fault.column =
         last_line_feed == std::string_view::npos ? offset + 1 : offset - last_line_feed;
     result.document = JsonDocument();

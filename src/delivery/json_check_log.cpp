@@ -2,13 +2,13 @@
 // line that shows it would be written, since that costs a full serialisation.
 #include "delivery/json_check_log.h"
 
-#include "delivery/json_writer.h"
 #include "base/log.h"
+#include "delivery/json_writer.h"
 
 namespace vantrel {
 
-void LogJsonCheck(const JsonCheckResult& result, std::string_view message,
-                  const std::string& QName, bool printmsg) {
+void LogJsonCheck(const JsonCheckResult& result, std::string_view message, const std::string& QName,
+                  bool printmsg) {
   if (result.valid) {
     LogInfo("Message is valid JSON");
     if (printmsg && LogEnabled(LogLevel::kInfo)) {

@@ -13,7 +13,7 @@ namespace vantrel {
 // decoded value written out. Not valid: ERROR "Invalid JSON message from queue '%s'."
 // with `QName`, then with `printmsg` ERROR "Message: '%s'" with `message` as got, then
 // ERROR "JSON Decode Error: %s" with the fault's description.
-void LogJsonCheck(const JsonCheckResult& result, std::string_view message,
-                  const std::string& QName, bool printmsg);
+void LogJsonCheck(const JsonCheckResult& result, std::string_view message, const std::string& QName,
+                  bool printmsg);
 
 }  // namespace vantrel

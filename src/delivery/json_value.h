@@ -27,10 +27,10 @@ enum class NodeKind : std::uint8_t {
   kNull,
   kFalse,
   kTrue,
-  kInteger,  // slice: the digit text, sign included
-  kDouble,   // number
-  kString,   // slice: the raw text between the quotes, escapes undecoded
-  kKey,      // slice as kString
+  kInteger,     // slice: the digit text, sign included
+  kDouble,      // number
+  kString,      // slice: the raw text between the quotes, escapes undecoded
+  kKey,         // slice as kString
   kOpenArray,   // link: index of the matching kCloseArray
   kOpenObject,  // link: index of the matching kCloseObject
   kCloseArray,
@@ -38,10 +38,10 @@ enum class NodeKind : std::uint8_t {
 };
 
 // Flags of kString and kKey nodes.
-constexpr std::uint8_t kEscaped = 1;  // holds at least one backslash escape
-constexpr std::uint8_t kHas7F = 2;    // holds a raw 0x7F, which the writer escapes
-constexpr std::uint8_t kSkip = 4;     // kKey only: a later appearance of a repeated name
-constexpr std::uint8_t kRepeated = 8; // kKey only: the first appearance; its value is elsewhere
+constexpr std::uint8_t kEscaped = 1;   // holds at least one backslash escape
+constexpr std::uint8_t kHas7F = 2;     // holds a raw 0x7F, which the writer escapes
+constexpr std::uint8_t kSkip = 4;      // kKey only: a later appearance of a repeated name
+constexpr std::uint8_t kRepeated = 8;  // kKey only: the first appearance; its value is elsewhere
 
 struct Slice {
   std::uint32_t offset;
@@ -162,8 +162,7 @@ class JsonDocument {
   }
   // The value of the member whose name node is at `key`, after repeated names.
   std::uint32_t MemberValue(std::uint32_t key) const {
-    return (nodes_[key].flags & json_detail::kRepeated) != 0 ? winners_.find(key)->second
-                                                             : key + 1;
+    return (nodes_[key].flags & json_detail::kRepeated) != 0 ? winners_.find(key)->second : key + 1;
   }
   std::string_view Slice(const json_detail::Node& n) const {
     return text_.substr(n.slice.offset, n.slice.length);

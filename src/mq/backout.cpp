@@ -5,11 +5,11 @@
 
 #include <exception>
 
+#include "base/log.h"
 #include "mq/connection.h"
 #include "mq/mq_error.h"
 #include "mq/mqi.h"
 #include "mq/run_state.h"
-#include "base/log.h"
 
 namespace vantrel {
 

@@ -5,19 +5,19 @@
 
 #include <exception>
 
+#include "base/exit_message.h"
+#include "base/log.h"
+#include "base/white_space.h"
 #include "mq/interrupts.h"
 #include "mq/mq_error.h"
 #include "mq/mqi.h"
 #include "mq/run_state.h"
-#include "base/exit_message.h"
-#include "base/log.h"
-#include "base/white_space.h"
 
 namespace vantrel {
 namespace {
 
-constexpr MQLONG kOpenOptions = MQOO_INQUIRE | MQOO_SET | MQOO_INPUT_AS_Q_DEF |
-                                MQOO_SAVE_ALL_CONTEXT | MQOO_FAIL_IF_QUIESCING;
+constexpr MQLONG kOpenOptions =
+    MQOO_INQUIRE | MQOO_SET | MQOO_INPUT_AS_Q_DEF | MQOO_SAVE_ALL_CONTEXT | MQOO_FAIL_IF_QUIESCING;
 
 }  // namespace
 
@@ -102,8 +102,7 @@ void SetUp(const StartUpResult& startup) {
       try {
         Disconnect(*state.qmgr);
       } catch (const std::exception& e) {
-        LogError("Disconnecting from queue manager '" + state.QMName + "' failed.\n" +
-                 e.what());
+        LogError("Disconnecting from queue manager '" + state.QMName + "' failed.\n" + e.what());
         failed = true;
       }
     } else {

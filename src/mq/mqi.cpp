@@ -34,8 +34,7 @@ void PlaceName(MQCHAR (&field)[48], const std::string& name, const char* what) {
 
 }  // namespace
 
-MQHCONN Connect(const std::string& QMName, const std::string& user,
-                const std::string& password) {
+MQHCONN Connect(const std::string& QMName, const std::string& user, const std::string& password) {
   MQCHAR48 name;
   PlaceName(name, QMName, "queue manager");
   MQCNO cno = {MQCNO_DEFAULT};
@@ -108,8 +107,7 @@ std::optional<std::string> Get(MQHCONN qmgr, MQHOBJ queue, MQMD& md, MQGMO& gmo,
         continue;
       }
     }
-    if ((compCode != MQCC_OK && compCode != MQCC_WARNING) ||
-        reason == MQRC_TRUNCATED_MSG_FAILED) {
+    if ((compCode != MQCC_OK && compCode != MQCC_WARNING) || reason == MQRC_TRUNCATED_MSG_FAILED) {
       md = before;
       message.SetSize(0);
       RaiseUnlessOk("MQGET", compCode, reason);
@@ -127,8 +125,8 @@ void PutOne(MQHCONN qmgr, const std::string& name, MQMD& md, MQPMO& pmo, std::st
   MQLONG compCode = MQCC_UNKNOWN;
   MQLONG reason = MQRC_NONE;
   // MQPUT1 only reads the buffer; the MQI declares it non-const.
-  MQPUT1(qmgr, &od, &md, &pmo, static_cast<MQLONG>(body.size()),
-         const_cast<char*>(body.data()), &compCode, &reason);
+  MQPUT1(qmgr, &od, &md, &pmo, static_cast<MQLONG>(body.size()), const_cast<char*>(body.data()),
+         &compCode, &reason);
   RaiseUnlessOk("MQPUT1", compCode, reason);
 }
 

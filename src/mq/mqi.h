@@ -23,8 +23,7 @@ class NameError : public std::runtime_error {
 
 // MQCONNX to `QMName` (passed unchanged, also when empty). With a non-empty `user` the
 // user id and `password` go in an MQCSP. Throws NameError for a name MQ cannot hold.
-MQHCONN Connect(const std::string& QMName, const std::string& user,
-                const std::string& password);
+MQHCONN Connect(const std::string& QMName, const std::string& user, const std::string& password);
 
 // MQOPEN of the queue `name` with `options`. Throws NameError for a name MQ cannot hold.
 MQHOBJ Open(MQHCONN qmgr, const std::string& name, MQLONG options);
@@ -53,8 +52,8 @@ void PutOne(MQHCONN qmgr, const std::string& name, MQMD& md, MQPMO& pmo, std::st
 // MQSET of one integer attribute.
 void SetNumber(MQHCONN qmgr, MQHOBJ queue, MQLONG selector, MQLONG value);
 
-void Commit(MQHCONN qmgr);    // MQCMIT
-void Backout(MQHCONN qmgr);   // MQBACK
+void Commit(MQHCONN qmgr);                // MQCMIT
+void Backout(MQHCONN qmgr);               // MQBACK
 void Close(MQHCONN qmgr, MQHOBJ& queue);  // MQCLOSE, no close options
 void Disconnect(MQHCONN& qmgr);           // MQDISC
 

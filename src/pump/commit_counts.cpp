@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "base/log.h"
 #include "mq/connection.h"
 #include "mq/mq_error.h"
 #include "mq/mqi.h"
 #include "mq/run_state.h"
-#include "base/log.h"
 
 namespace vantrel {
 

@@ -27,8 +27,8 @@ void DeliverMessage(const RunOptions& options) {
     return;
   }
   // A bulk message of the wrong shape throws here, for the catch-all as well.
-  const Payload payload = BuildPayload(checked.document.root(), options.bulk,
-                                       options.url.value_or(""));
+  const Payload payload =
+      BuildPayload(checked.document.root(), options.bulk, options.url.value_or(""));
   try {
     HttpPost(payload.contentType, payload.postdata, payload.FullURL);
   } catch (const PostFailed&) {

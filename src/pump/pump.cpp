@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/log.h"
 #include "mq/backout.h"
 #include "mq/connection.h"
 #include "mq/mq_error.h"
@@ -16,7 +17,6 @@
 #include "mq/run_state.h"
 #include "pump/commit_counts.h"
 #include "pump/deliver.h"
-#include "base/log.h"
 
 namespace vantrel {
 namespace {
@@ -100,8 +100,8 @@ MQLONG WaitIntervalFor(const WholeNumber& wait) {
   if (wait.value > kMax || wait.value < kMin) {
     throw std::range_error("GetWaitSecs " + wait.Text() +
                            " is out of range: the wait interval in milliseconds must fit "
-                           "a 32-bit signed integer (" + std::to_string(kMin) + " to " +
-                           std::to_string(kMax) + " seconds)");
+                           "a 32-bit signed integer (" +
+                           std::to_string(kMin) + " to " + std::to_string(kMax) + " seconds)");
   }
   return static_cast<MQLONG>(wait.value * 1000);
 }

@@ -118,8 +118,8 @@ std::string FormatHelp(const std::string& prog, int width) {
   const int help_width = std::max(width - help_position, kMinTextWidth);
   const std::size_t action_width = static_cast<std::size_t>(help_position - kIndent - 2);
 
-  std::string text = FormatUsage(prog, width) + "\n" + Fill(kDescription, width) + "\n" +
-                     kOptionsHeading + "\n";
+  std::string text =
+      FormatUsage(prog, width) + "\n" + Fill(kDescription, width) + "\n" + kOptionsHeading + "\n";
   for (const OptionSpec& entry : table) {
     std::string invocation = Invocation(entry);
     std::vector<std::string> lines = Wrap(entry.help, help_width);

@@ -23,8 +23,7 @@ const std::vector<OptionSpec>& OptionTable() {
        &RunOptions::queue},
       {'u', "LstrURL", OptionKind::kText, "URL of HTTP(S) Listener", &RunOptions::url},
       {'b', nullptr, OptionKind::kFlag, "Use Elastic bulk format", nullptr, &RunOptions::bulk},
-      {'U', "UserId", OptionKind::kText, "UserId for connect to queue manager",
-       &RunOptions::user},
+      {'U', "UserId", OptionKind::kText, "UserId for connect to queue manager", &RunOptions::user},
       {'P', "Password", OptionKind::kText, "Password for connect to queue manager",
        &RunOptions::password},
       {'v', nullptr, OptionKind::kVerbose, "Verbose output"},
@@ -32,8 +31,8 @@ const std::vector<OptionSpec>& OptionTable() {
        &RunOptions::printmsg},
       {'w', "GetWaitSecs", OptionKind::kInteger, "Wait for more messages (seconds)", nullptr,
        nullptr, &RunOptions::wait},
-      {'c', "CmitMsgs", OptionKind::kInteger, "Commit after this many messages", nullptr,
-       nullptr, &RunOptions::cmitmsgs},
+      {'c', "CmitMsgs", OptionKind::kInteger, "Commit after this many messages", nullptr, nullptr,
+       &RunOptions::cmitmsgs},
       {'C', "CmitBytes", OptionKind::kInteger, "Commit after this many bytes", nullptr, nullptr,
        &RunOptions::cmitbytes},
   };
@@ -85,11 +84,11 @@ bool IsNegativeNumber(const std::string& word) {
 // A word classified as an option.
 struct OptionWord {
   const OptionSpec* entry = nullptr;  // nullptr: not an option of the table
-  std::string option_string;         // "-w", "--help"
-  bool has_value = false;            // a value was attached to the option string
-  bool joined_by_equals = false;     // ... by '=' (never allowed for a flag)
+  std::string option_string;          // "-w", "--help"
+  bool has_value = false;             // a value was attached to the option string
+  bool joined_by_equals = false;      // ... by '=' (never allowed for a flag)
   std::string value;
-  std::size_t value_offset = 0;      // where `value` starts in the word
+  std::size_t value_offset = 0;  // where `value` starts in the word
 };
 
 OptionWord Bare(const OptionSpec* entry, const std::string& option_string) {
@@ -128,8 +127,7 @@ std::optional<OptionWord> ClassifyWord(const std::string& word) {
     std::string prefix = word.substr(0, equals);
     if (std::string(kLongHelp).compare(0, prefix.size(), prefix) == 0) {
       if (equals == std::string::npos) return Bare(FindOption(kLongHelp), kLongHelp);
-      return WithValue(FindOption(kLongHelp), kLongHelp, true, word.substr(equals + 1),
-                       equals + 1);
+      return WithValue(FindOption(kLongHelp), kLongHelp, true, word.substr(equals + 1), equals + 1);
     }
   } else if (const OptionSpec* entry = FindOption(word.substr(0, 2))) {
     return WithValue(entry, word.substr(0, 2), false, word.substr(2), 2);

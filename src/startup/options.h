@@ -20,8 +20,8 @@ enum class OptionKind { kHelp, kText, kFlag, kVerbose, kInteger };
 
 // One row of the table: parsing and the help text both read it.
 struct OptionSpec {
-  char letter;              // the option is '-' followed by this letter
-  const char* value_name;   // shown in usage and help; nullptr when it takes no value
+  char letter;             // the option is '-' followed by this letter
+  const char* value_name;  // shown in usage and help; nullptr when it takes no value
   OptionKind kind;
   const char* help;
   std::optional<std::string> RunOptions::*text = nullptr;  // kText
@@ -42,8 +42,8 @@ enum class ParseStatus { kOk, kHelp, kError };
 
 struct ParseResult {
   ParseStatus status = ParseStatus::kOk;
-  RunOptions options;      // the options taken (complete only with kOk)
-  std::string error;       // with kError: the message after "<prog>: error: "
+  RunOptions options;  // the options taken (complete only with kOk)
+  std::string error;   // with kError: the message after "<prog>: error: "
   // Every place a -P value came from, so the caller can blank them in its argument words.
   std::vector<ValueSpan> password_spans;
 };

@@ -29,19 +29,19 @@ struct WholeNumber {
 };
 
 struct RunOptions {
-  std::optional<std::string> tmc;       // hidden first positional word: the trigger message
-  std::optional<std::string> logfile;   // -l LogFile
-  std::optional<std::string> qmname;    // -m QMName
-  std::optional<std::string> queue;     // -q QName
-  std::optional<std::string> url;       // -u LstrURL
-  bool bulk = false;                    // -b
-  std::optional<std::string> user;      // -U UserId
-  std::optional<std::string> password;  // -P Password
+  std::optional<std::string> tmc;          // hidden first positional word: the trigger message
+  std::optional<std::string> logfile;      // -l LogFile
+  std::optional<std::string> qmname;       // -m QMName
+  std::optional<std::string> queue;        // -q QName
+  std::optional<std::string> url;          // -u LstrURL
+  bool bulk = false;                       // -b
+  std::optional<std::string> user;         // -U UserId
+  std::optional<std::string> password;     // -P Password
   LogLevel loglevel = LogLevel::kWarning;  // -v gives kInfo
-  bool printmsg = false;                // -p
-  WholeNumber wait = 300;               // -w GetWaitSecs
-  WholeNumber cmitmsgs;                 // -c CmitMsgs
-  WholeNumber cmitbytes;                // -C CmitBytes
+  bool printmsg = false;                   // -p
+  WholeNumber wait = 300;                  // -w GetWaitSecs
+  WholeNumber cmitmsgs;                    // -c CmitMsgs
+  WholeNumber cmitbytes;                   // -C CmitBytes
 };
 
 }  // namespace vantrel

@@ -47,7 +47,8 @@ ShellWords SplitShellWords(const std::string& text) {
       case State::kDouble:
         if (c == '"') {
           state = State::kPlain;
-        } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+        } else if (c == '\\' && i + 1 < text.size() &&
+                   (text[i + 1] == '"' || text[i + 1] == '\\')) {
           word += text[++i];
         } else {
           word += c;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/exit_message.h"
-#include "startup/help.h"
 #include "base/log.h"
+#include "startup/help.h"
 #include "startup/options.h"
 #include "startup/shell_words.h"
 #include "startup/terminal.h"

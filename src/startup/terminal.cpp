@@ -51,9 +51,10 @@ std::optional<std::string> ReadLine(std::FILE* stream) {
 }
 
 std::optional<std::string> ReadPasswordFromStdin(const std::string& prompt) {
-  std::fputs("There is no terminal for the password prompt: reading the password from "
-             "standard input\n",
-             stderr);
+  std::fputs(
+      "There is no terminal for the password prompt: reading the password from "
+      "standard input\n",
+      stderr);
   std::fputs(prompt.c_str(), stderr);
   std::fflush(stderr);
   std::optional<std::string> line = ReadLine(stdin);
@@ -98,8 +99,8 @@ struct EchoOff {
     g_console_input = input;
     GetConsoleMode(input, &g_saved_mode);
     SetConsoleCtrlHandler(RestoreOnBreak, TRUE);
-    SetConsoleMode(input, (g_saved_mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT |
-                              ENABLE_PROCESSED_INPUT);
+    SetConsoleMode(
+        input, (g_saved_mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
   }
   ~EchoOff() {
     SetConsoleMode(g_console_input, g_saved_mode);

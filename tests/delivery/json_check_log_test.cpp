@@ -20,7 +20,8 @@ std::vector<std::string> LoggedTexts(const std::string& path) {
   std::istringstream lines(test::ReadFileText(path));
   std::string line;
   const std::size_t stamp = std::string("DD/MM/YYYY  HH:MM:SS: ").size();
-  while (std::getline(lines, line)) texts.push_back(line.size() >= stamp ? line.substr(stamp) : line);
+  while (std::getline(lines, line))
+    texts.push_back(line.size() >= stamp ? line.substr(stamp) : line);
   return texts;
 }
 
@@ -33,17 +34,25 @@ struct Case {
 
 TEST(JsonCheckLogTest, WritesTheLinesOfEachOutcome) {
   const std::vector<Case> cases = {
-      {R"({ "a" : 1.50 })", true, LogLevel::kInfo,
+      {R"({ "a" : 1.50 })",
+       true,
+       LogLevel::kInfo,
        {"Message is valid JSON", R"(Message: '{"a": 1.5}')"}},
       {R"({ "a" : 1.50 })", false, LogLevel::kInfo, {"Message is valid JSON"}},
       {R"({ "a" : 1.50 })", true, LogLevel::kWarning, {}},
-      {R"({"a" 1})", true, LogLevel::kWarning,
+      {R"({"a" 1})",
+       true,
+       LogLevel::kWarning,
        {"Invalid JSON message from queue 'IN.Q'.", R"(Message: '{"a" 1}')",
         "JSON Decode Error: Expecting ':' delimiter: line 1 column 6 (char 5)"}},
-      {R"({"a" 1})", false, LogLevel::kInfo,
+      {R"({"a" 1})",
+       false,
+       LogLevel::kInfo,
        {"Invalid JSON message from queue 'IN.Q'.",
         "JSON Decode Error: Expecting ':' delimiter: line 1 column 6 (char 5)"}},
-      {"", true, LogLevel::kError,
+      {"",
+       true,
+       LogLevel::kError,
        {"Invalid JSON message from queue 'IN.Q'.", "Message: ''",
         "JSON Decode Error: Expecting value: line 1 column 1 (char 0)"}},
   };

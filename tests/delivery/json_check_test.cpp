@@ -20,36 +20,36 @@ struct Rejected {
 
 TEST(JsonCheckTest, PlacesTheFaultOfInvalidText) {
   const std::vector<Rejected> cases = {
-      {R"({"a": 1 "b": 2})", 1, 9, 8},   // missing comma, where the '"' stands
-      {"", 1, 1, 0},                     // empty body
-      {"   ", 1, 4, 3},                  // white space only
-      {"{} {}", 1, 4, 3},                // two values
+      {R"({"a": 1 "b": 2})", 1, 9, 8},  // missing comma, where the '"' stands
+      {"", 1, 1, 0},                    // empty body
+      {"   ", 1, 4, 3},                 // white space only
+      {"{} {}", 1, 4, 3},               // two values
       {"[1]\n[2]", 2, 1, 4},
-      {"[1,]", 1, 4, 3},                 // trailing comma in an array
-      {R"({"a":1,})", 1, 8, 7},          // trailing comma in an object
-      {R"({"a" 1})", 1, 6, 5},           // missing colon
-      {"{1:2}", 1, 2, 1},                // name not a string
-      {"{'a':1}", 1, 2, 1},              // single quotes
+      {"[1,]", 1, 4, 3},         // trailing comma in an array
+      {R"({"a":1,})", 1, 8, 7},  // trailing comma in an object
+      {R"({"a" 1})", 1, 6, 5},   // missing colon
+      {"{1:2}", 1, 2, 1},        // name not a string
+      {"{'a':1}", 1, 2, 1},      // single quotes
       {"[", 1, 2, 1},
       {"{", 1, 2, 1},
       {R"({"a":)", 1, 6, 5},
       {"[1 2]", 1, 4, 3},
-      {"[1,\n 2 x]", 2, 4, 7},           // line feeds start lines; column from 1
+      {"[1,\n 2 x]", 2, 4, 7},  // line feeds start lines; column from 1
       {"\r\n\r\n  x", 3, 3, 6},
-      {"\"abc", 1, 1, 0},                // unterminated: placed at its opening quote
+      {"\"abc", 1, 1, 0},  // unterminated: placed at its opening quote
       {"[\"a\\", 1, 2, 1},
       {"\"\\ud800", 1, 1, 0},
-      {"\"a\x01\"", 1, 3, 2},            // raw control character
+      {"\"a\x01\"", 1, 3, 2},  // raw control character
       {"\"a\tb\"", 1, 3, 2},
       {"\"a\nb\"", 1, 3, 2},
       {"\"a\x1f\"", 1, 3, 2},
-      {"\"\\x\"", 1, 2, 1},              // escape outside RFC 8259: at its backslash
+      {"\"\\x\"", 1, 2, 1},  // escape outside RFC 8259: at its backslash
       {"\"\\U0041\"", 1, 2, 1},
       {"\"\\'\"", 1, 2, 1},
       {"\"\\u12G4\"", 1, 2, 1},
       {"\"\\u12\"", 1, 2, 1},
       {"\"\\u\"", 1, 2, 1},
-      {"01", 1, 2, 1},                   // leading zero
+      {"01", 1, 2, 1},  // leading zero
       {"-", 1, 1, 0},
       {"-a", 1, 1, 0},
       {"1.", 1, 3, 2},
@@ -69,7 +69,9 @@ TEST(JsonCheckTest, PlacesTheFaultOfInvalidText) {
       {"True", 1, 1, 0},
       {"nul", 1, 1, 0},
       {"truex", 1, 5, 4},
-      {"\x0b" "1", 1, 1, 0},             // vertical tab is not white space
+      {"\x0b"
+       "1",
+       1, 1, 0},  // vertical tab is not white space
       {"\f1", 1, 1, 0},
       {std::string("[1]\0", 4), 1, 4, 3},
       {"[1]]", 1, 4, 3},
@@ -126,12 +128,40 @@ TEST(JsonCheckTest, DescribesTheFaultAndItsPlace) {
 
 TEST(JsonCheckTest, AcceptsEveryKindOfValue) {
   const std::vector<std::string> accepted = {
-      "{}", "[]", "\"\"", "\"abc\"", "0", "-0", "1", "-1", "1.5", "-0.0", "1e5", "1E5",
-      "1e+5", "1e-5", "1.5E-5", "true", "false", "null", "NaN", "Infinity", "-Infinity",
-      " \t\r\n[1, 2]\n\r\t ", "[NaN, Infinity, -Infinity]", "{\"a\": [1, {\"b\": null}]}",
-      "\"\x7f\"", "\"\\ud800\"", "\"\\udc00\\ud800\"", "\"\\uD83D\\uDE00\"",
-      "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\u0000\"", "[[[[]]]]", "123456789012345678901234567890",
-      "{\"\":0}", "{\"a\":1,\"a\":2}",
+      "{}",
+      "[]",
+      "\"\"",
+      "\"abc\"",
+      "0",
+      "-0",
+      "1",
+      "-1",
+      "1.5",
+      "-0.0",
+      "1e5",
+      "1E5",
+      "1e+5",
+      "1e-5",
+      "1.5E-5",
+      "true",
+      "false",
+      "null",
+      "NaN",
+      "Infinity",
+      "-Infinity",
+      " \t\r\n[1, 2]\n\r\t ",
+      "[NaN, Infinity, -Infinity]",
+      "{\"a\": [1, {\"b\": null}]}",
+      "\"\x7f\"",
+      "\"\\ud800\"",
+      "\"\\udc00\\ud800\"",
+      "\"\\uD83D\\uDE00\"",
+      "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"",
+      "\"\\u0000\"",
+      "[[[[]]]]",
+      "123456789012345678901234567890",
+      "{\"\":0}",
+      "{\"a\":1,\"a\":2}",
   };
   for (const std::string& text : accepted) {
     SCOPED_TRACE("text: " + text);
@@ -146,12 +176,10 @@ TEST(JsonCheckTest, DecodesKindsAndNumbers) {
     JsonKind kind;
   };
   const std::vector<Case> cases = {
-      {"null", JsonKind::kNull},       {"true", JsonKind::kTrue},
-      {"false", JsonKind::kFalse},     {"12", JsonKind::kInteger},
-      {"-0", JsonKind::kInteger},      {"1.0", JsonKind::kDouble},
-      {"1e2", JsonKind::kDouble},      {"NaN", JsonKind::kDouble},
-      {"\"s\"", JsonKind::kString},    {"[1]", JsonKind::kArray},
-      {"{\"a\":1}", JsonKind::kObject},
+      {"null", JsonKind::kNull},  {"true", JsonKind::kTrue},        {"false", JsonKind::kFalse},
+      {"12", JsonKind::kInteger}, {"-0", JsonKind::kInteger},       {"1.0", JsonKind::kDouble},
+      {"1e2", JsonKind::kDouble}, {"NaN", JsonKind::kDouble},       {"\"s\"", JsonKind::kString},
+      {"[1]", JsonKind::kArray},  {"{\"a\":1}", JsonKind::kObject},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("text: " + c.text);
@@ -176,9 +204,9 @@ TEST(JsonCheckTest, DecodesKindsAndNumbers) {
       {"123456789e-999999999999999999999", 0.0},
       {"0.000001e999999999999999999999", inf},
       {"1.7976931348623157e308", 1.7976931348623157e308},
-      {"1.7976931348623159e308", inf},       // rounds past the largest double
+      {"1.7976931348623159e308", inf},  // rounds past the largest double
       {"4.9406564584124654e-324", 4.9406564584124654e-324},
-      {"2.4703282292062327e-324", 0.0},      // below half the smallest subnormal
+      {"2.4703282292062327e-324", 0.0},  // below half the smallest subnormal
       {"2.4703282292062328e-324", 4.9406564584124654e-324},
       {"2.2250738585072011e-308", 2.2250738585072009e-308},
       {"9007199254740993.0", 9007199254740992.0},  // halfway: ties to even
@@ -211,9 +239,9 @@ TEST(JsonCheckTest, DecodesStringsToCodePoints) {
   const std::vector<Case> cases = {
       {R"("abc")", U"abc"},
       {R"("\u00e9\u00E9")", U"\u00e9\u00e9"},
-      {R"("\ud83d\ude00")", U"\U0001F600"},           // a pair is one character
+      {R"("\ud83d\ude00")", U"\U0001F600"},  // a pair is one character
       {R"("\uD83D\uDE00x")", U"\U0001F600x"},
-      {R"("\ud800")", std::u32string(1, 0xD800)},     // lone surrogates are kept
+      {R"("\ud800")", std::u32string(1, 0xD800)},  // lone surrogates are kept
       {R"("\ude00\ud83d")", std::u32string{0xDE00, 0xD83D}},
       {R"("\ud83d\u0041")", std::u32string{0xD83D, 'A'}},
       {R"("\ud83d\ud83d\ude00")", std::u32string{0xD83D, 0x1F600}},
@@ -281,7 +309,8 @@ TEST(JsonCheckTest, NestingBeyondTheLimitThrowsNotInvalid) {
   const std::string at_limit = std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']');
   EXPECT_TRUE(CheckJson(at_limit).valid);
 
-  const std::string over = std::string(kJsonMaxDepth + 1, '[') + std::string(kJsonMaxDepth + 1, ']');
+  const std::string over =
+      std::string(kJsonMaxDepth + 1, '[') + std::string(kJsonMaxDepth + 1, ']');
   EXPECT_THROW(CheckJson(over), JsonReaderError);
 
   // Far deeper than any stack would bear, and unterminated: still the error.

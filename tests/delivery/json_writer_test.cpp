@@ -51,10 +51,10 @@ TEST(JsonWriterTest, SeparatesWithOneBlankAndNothingElse) {
 TEST(JsonWriterTest, EscapesByTheRules) {
   ExpectRewrites({
       {R"("\u00e9")", R"("\u00e9")"},
-      {R"("\u00E9")", R"("\u00e9")"},         // hex digits come out lower-case
-      {R"("a\/b")", R"("a/b")"},              // the slash is never escaped
+      {R"("\u00E9")", R"("\u00e9")"},  // hex digits come out lower-case
+      {R"("a\/b")", R"("a/b")"},       // the slash is never escaped
       {"\"a/b\"", "\"a/b\""},
-      {"\"\x7f\"", R"("\u007f")"},            // raw 0x7F
+      {"\"\x7f\"", R"("\u007f")"},  // raw 0x7F
       {R"("\u007F")", R"("\u007f")"},
       {R"("\"\\\b\f\n\r\t")", R"("\"\\\b\f\n\r\t")"},
       {R"("\u0022\u005c\u0008\u000C\u000a\u000D\u0009")", R"("\"\\\b\f\n\r\t")"},
@@ -97,7 +97,7 @@ TEST(JsonWriterTest, WritesIntegersExactly) {
       {"0", "0"},
       {"-0", "0"},
       {"[-0, 0, -1]", "[0, 0, -1]"},
-      {"9007199254740993", "9007199254740993"},  // 2^53 + 1, not rounded
+      {"9007199254740993", "9007199254740993"},          // 2^53 + 1, not rounded
       {"18446744073709551616", "18446744073709551616"},  // 2^64
       {"-9223372036854775809", "-9223372036854775809"},
       {"123456789012345678901234567890123456789012345678901234567890",
@@ -180,8 +180,7 @@ TEST(JsonWriterTest, RepeatedNamesTakeTheLastValueAtTheFirstPlace) {
       {R"({"a":1,"\u0061":2})", R"({"a": 2})"},
       {R"({"x":{"a":1,"a":{"k":1,"k":2}},"x":5})", R"({"x": 5})"},
       {R"({"x":{"a":1,"a":{"k":1,"k":2}}})", R"({"x": {"a": {"k": 2}}})"},
-      {R"({"a":[1],"b":{"c":1,"c":[2]},"a":{"d":3,"d":4}})",
-       R"({"a": {"d": 4}, "b": {"c": [2]}})"},
+      {R"({"a":[1],"b":{"c":1,"c":[2]},"a":{"d":3,"d":4}})", R"({"a": {"d": 4}, "b": {"c": [2]}})"},
       {R"([{"a":1,"a":2},{"a":3}])", R"([{"a": 2}, {"a": 3}])"},
       {R"({"\ud800":1,"\uD800":2,"\udc00":3})", R"({"\ud800": 2, "\udc00": 3})"},
   });
@@ -192,7 +191,10 @@ TEST(JsonWriterTest, RepeatedNamesTakeTheLastValueAtTheFirstPlace) {
   for (int i = 0; i < 100; ++i) {
     const std::string name = "\"k" + std::to_string(i) + "\"";
     in += name + ":" + std::to_string(i) + ",";
-    out += name + ": " + (i == 7 ? std::string("\"last\"") : i == 90 ? "[]" : std::to_string(i)) +
+    out += name + ": " +
+           (i == 7    ? std::string("\"last\"")
+            : i == 90 ? "[]"
+                      : std::to_string(i)) +
            (i == 99 ? "" : ", ");
   }
   in += R"("k7":"first","k90":[],"k\u0037":"last"})";
@@ -234,8 +236,7 @@ TEST(JsonWriterTest, RewritesInputsTheFuzzerFound) {
       {R"({"o":354e106, "pt": null})", R"({"o": 3.54e+108, "pt": null})"},
       {R"({"ab": "\uD8fa"})", R"({"ab": "\ud8fa"})"},
       {R"({"a": 1, "a0e9\/": 2, "a": {"a": 3, "a": 4}})", R"({"a": {"a": 4}, "a0e9/": 2})"},
-      {R"({"\ud800": 1, "\ud800\udc00": 2, "\ud800": 3})",
-       R"({"\ud800": 3, "\ud800\udc00": 2})"},
+      {R"({"\ud800": 1, "\ud800\udc00": 2, "\ud800": 3})", R"({"\ud800": 3, "\ud800\udc00": 2})"},
   });
 }
 

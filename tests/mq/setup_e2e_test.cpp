@@ -26,8 +26,7 @@ TEST(SetUpE2E, ConnectOpenAndInquireFailures) {
       Scenario("unknown queue manager: no TidyUp")
           .Run({"-m", "NOPE", "-q", "IN", "-w", "0"})
           .Ends(1, "Connection Failed")
-          .Log({"Connecting to queue manager 'NOPE'",
-                "Connecting to queue manager 'NOPE' failed.",
+          .Log({"Connecting to queue manager 'NOPE'", "Connecting to queue manager 'NOPE' failed.",
                 "MQCONNX: MQRC_Q_MGR_NAME_ERROR (2058)"}),
       Scenario("wrong password")
           .User("app", "secret")
@@ -49,31 +48,31 @@ TEST(SetUpE2E, ConnectOpenAndInquireFailures) {
           .Ends(1, "Queue Open Failed")
           .Log({"Connecting to queue manager 'QM1'", "Connected to queue manager 'QM1'",
                 "Opening queue 'NOPE' failed.", "MQOPEN: MQRC_UNKNOWN_OBJECT_NAME (2085)",
-                "Issue Backout for queue manager 'QM1'", "Disconnect from queue manager 'QM1'",
-                "", ""}),
+                "Issue Backout for queue manager 'QM1'", "Disconnect from queue manager 'QM1'", "",
+                ""}),
       Scenario("empty queue name goes to MQOPEN unchanged")
           .Run({"-m", "QM1", "-w", "0"})
           .Ends(1, "Queue Open Failed")
           .Log({"Connecting to queue manager 'QM1'", "Connected to queue manager 'QM1'",
                 "Opening queue '' failed.", "MQOPEN: MQRC_UNKNOWN_OBJECT_NAME (2085)",
-                "Issue Backout for queue manager 'QM1'", "Disconnect from queue manager 'QM1'",
-                "", ""}),
+                "Issue Backout for queue manager 'QM1'", "Disconnect from queue manager 'QM1'", "",
+                ""}),
       Scenario("queue name outside ASCII")
           .Run({"-m", "QM1", "-q", "IN\xC3\xA9", "-w", "0"})
           .Ends(1, "Queue Open Failed")
           .Log({"Connecting to queue manager 'QM1'", "Connected to queue manager 'QM1'",
                 "Opening queue 'IN\xC3\xA9' failed.",
                 "The queue name holds characters outside ASCII",
-                "Issue Backout for queue manager 'QM1'", "Disconnect from queue manager 'QM1'",
-                "", ""}),
+                "Issue Backout for queue manager 'QM1'", "Disconnect from queue manager 'QM1'", "",
+                ""}),
       Scenario("queue name of 49 characters")
           .Run({"-m", "QM1", "-q", longName, "-w", "0"})
           .Ends(1, "Queue Open Failed")
           .Log({"Connecting to queue manager 'QM1'", "Connected to queue manager 'QM1'",
                 "Opening queue '" + longName + "' failed.",
                 "The queue name is longer than 48 characters",
-                "Issue Backout for queue manager 'QM1'", "Disconnect from queue manager 'QM1'",
-                "", ""}),
+                "Issue Backout for queue manager 'QM1'", "Disconnect from queue manager 'QM1'", "",
+                ""}),
       Scenario("inquire fails")
           .Run({"-m", "QM1", "-q", "IN", "-w", "0"})
           .Fail("MQINQ:2009")
@@ -148,11 +147,11 @@ TEST(SetUpE2E, FailuresInsideTidyUp) {
           .Run({"-m", "QM1", "-q", "IN", "-w", "0"})
           .Fail("MQBACK:2009")
           .Ends(1, "Tidy Up Failed")
-          .Log(Lines({Ready(),
-                      {kNoMore, "Issue Backout for queue manager 'QM1'",
-                       "Backing out on queue manager 'QM1' failed.",
-                       "MQBACK: MQRC_CONNECTION_BROKEN (2009)", "Closing queue 'IN'",
-                       notDisconnecting}})),
+          .Log(Lines(
+              {Ready(),
+               {kNoMore, "Issue Backout for queue manager 'QM1'",
+                "Backing out on queue manager 'QM1' failed.",
+                "MQBACK: MQRC_CONNECTION_BROKEN (2009)", "Closing queue 'IN'", notDisconnecting}})),
       // MQDISC would commit the batch that could not be backed out; ending without it
       // leaves the batch to the queue manager's back out.
       Scenario("commit and back out fail: the batch is not committed")
@@ -160,17 +159,16 @@ TEST(SetUpE2E, FailuresInsideTidyUp) {
           .Run({"-m", "QM1", "-q", "IN", "-w", "0"})
           .Fail("MQCMIT:2009,MQBACK:2009")
           .Ends(1, "Commit Failed")
-          .Log(Lines({Ready(),
-                      {"Message Retrieved from Queue 'IN' is 7 bytes long"},
-                      PostedLines(),
-                      {"Message Retrieved from Queue 'IN' is 7 bytes long"},
-                      PostedLines(),
-                      {"Commit get of 2 messages (14 bytes of data) from queue 'IN'",
-                       "Commit failed.", "MQCMIT: MQRC_CONNECTION_BROKEN (2009)",
-                       "Issue Backout for queue manager 'QM1'",
-                       "Backing out on queue manager 'QM1' failed.",
-                       "MQBACK: MQRC_CONNECTION_BROKEN (2009)", "Closing queue 'IN'",
-                       notDisconnecting}}))
+          .Log(Lines(
+              {Ready(),
+               {"Message Retrieved from Queue 'IN' is 7 bytes long"},
+               PostedLines(),
+               {"Message Retrieved from Queue 'IN' is 7 bytes long"},
+               PostedLines(),
+               {"Commit get of 2 messages (14 bytes of data) from queue 'IN'", "Commit failed.",
+                "MQCMIT: MQRC_CONNECTION_BROKEN (2009)", "Issue Backout for queue manager 'QM1'",
+                "Backing out on queue manager 'QM1' failed.",
+                "MQBACK: MQRC_CONNECTION_BROKEN (2009)", "Closing queue 'IN'", notDisconnecting}}))
           .Leaves(2, {1, 1}),
       Scenario("close fails: disconnect still follows")
           .Run({"-m", "QM1", "-q", "IN", "-w", "0"})

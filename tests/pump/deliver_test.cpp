@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
 #include "mq/connection.h"
 #include "mq/mqi.h"
 #include "mq/run_state.h"
 #include "pump/commit_counts.h"
-#include "base/log.h"
 #include "support/qmlite_home.h"
 
 namespace vantrel {

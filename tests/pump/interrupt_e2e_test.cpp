@@ -55,17 +55,18 @@ TEST_P(InterruptE2E, NothingOfTheOpenBatchIsCommitted) {
   ProcessSpec child;
   child.program = "bash";
   child.argv = {"bash",
-               "-c",
-               "\"$1\" -m QM1 -q IN -u \"$2\" -v -w 30 -c 1000000 2>\"$3\" & "
-               "echo $! > \"$4.tmp\" && mv \"$4.tmp\" \"$4\"; wait $!",
-               "bash",
-               VANTREL_BINARY,
-               listener.Url("/"),
-               log,
-               pidFile};
+                "-c",
+                "\"$1\" -m QM1 -q IN -u \"$2\" -v -w 30 -c 1000000 2>\"$3\" & "
+                "echo $! > \"$4.tmp\" && mv \"$4.tmp\" \"$4\"; wait $!",
+                "bash",
+                VANTREL_BINARY,
+                listener.Url("/"),
+                log,
+                pidFile};
   child.env = home.Env({{"PATH", kSystemPath}});  // the script starts mv by name
   child.timeout = std::chrono::seconds(60);
-  std::future<ProcessResult> run = std::async(std::launch::async, [&] { return RunProcess(child); });
+  std::future<ProcessResult> run =
+      std::async(std::launch::async, [&] { return RunProcess(child); });
 
   const bool held_post = listener.WaitForRequests(kAnswered + 1, std::chrono::seconds(30));
   pid_t pid = 0;

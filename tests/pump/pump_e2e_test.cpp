@@ -16,12 +16,10 @@ namespace {
 const std::string kBody = R"({"n":1})";  // 7 bytes
 
 std::vector<std::string> Start(int wait, const std::string& boq = "", int bothresh = 0) {
-  return {"Connecting to queue manager 'QM1'",
-          "Connected to queue manager 'QM1'",
+  return {"Connecting to queue manager 'QM1'", "Connected to queue manager 'QM1'",
           "Opened queue 'IN'",
           "Input Queue IN has BOQNAME(" + boq + ") BOTHRESH(" + std::to_string(bothresh) + ")",
-          "Getting from queue 'IN' (using " + std::to_string(wait) +
-              " second wait interval)"};
+          "Getting from queue 'IN' (using " + std::to_string(wait) + " second wait interval)"};
 }
 
 std::string Got(std::size_t bytes) {
@@ -41,9 +39,7 @@ std::vector<std::string> Delivered(std::size_t bytes) {
 }
 
 // A JSON body of exactly `bytes` bytes.
-std::string BodyOf(std::size_t bytes) {
-  return "{\"a\":\"" + std::string(bytes - 8, 'x') + "\"}";
-}
+std::string BodyOf(std::size_t bytes) { return "{\"a\":\"" + std::string(bytes - 8, 'x') + "\"}"; }
 
 const std::vector<std::string> kArgs = {"-m", "QM1", "-q", "IN"};
 
@@ -60,7 +56,11 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
       Scenario("three messages, default limits, 1 second wait")
           .Messages({kBody, kBody, kBody})
           .Run(Args({"-w", "1"}))
-          .Log(Lines({Start(1), Delivered(7), Delivered(7), Delivered(7), {Commit(3, 21), kNoMore},
+          .Log(Lines({Start(1),
+                      Delivered(7),
+                      Delivered(7),
+                      Delivered(7),
+                      {Commit(3, 21), kNoMore},
                       TidyUpLines()}))
           .TakesAtLeast(std::chrono::milliseconds(1000)),
       Scenario("one message: singular in the commit line")
@@ -70,41 +70,70 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
       Scenario("-c 1 commits after every message")
           .Messages({kBody, kBody})
           .Run(Args({"-w", "0", "-c", "1"}))
-          .Log(Lines({Start(0), Delivered(7), {Commit(1, 7)}, Delivered(7),
-                      {Commit(1, 7), kNoMore}, TidyUpLines()})),
+          .Log(Lines({Start(0),
+                      Delivered(7),
+                      {Commit(1, 7)},
+                      Delivered(7),
+                      {Commit(1, 7), kNoMore},
+                      TidyUpLines()})),
       Scenario("-c -1 is always reached, and the byte limit is off")
           .Messages({big, big})
           .Run(Args({"-w", "0", "-c", "-1"}))
           .Log(Lines({Start(0),
-                      Delivered(200000), {Commit(1, 200000)}, Delivered(200000),
-                      {Commit(1, 200000), kNoMore}, TidyUpLines()})),
+                      Delivered(200000),
+                      {Commit(1, 200000)},
+                      Delivered(200000),
+                      {Commit(1, 200000), kNoMore},
+                      TidyUpLines()})),
       Scenario("-c beyond 64 bits is never reached")
           .Messages({kBody, kBody, kBody})
           .Run(Args({"-w", "0", "-c", "99999999999999999999"}))
-          .Log(Lines({Start(0), Delivered(7), Delivered(7), Delivered(7),
-                      {Commit(3, 21), kNoMore}, TidyUpLines()})),
+          .Log(Lines({Start(0),
+                      Delivered(7),
+                      Delivered(7),
+                      Delivered(7),
+                      {Commit(3, 21), kNoMore},
+                      TidyUpLines()})),
       Scenario("-c below -2^63 is always reached")
           .Messages({kBody, kBody})
           .Run(Args({"-w", "0", "-c", "-99999999999999999999"}))
-          .Log(Lines({Start(0), Delivered(7), {Commit(1, 7)}, Delivered(7),
-                      {Commit(1, 7), kNoMore}, TidyUpLines()})),
+          .Log(Lines({Start(0),
+                      Delivered(7),
+                      {Commit(1, 7)},
+                      Delivered(7),
+                      {Commit(1, 7), kNoMore},
+                      TidyUpLines()})),
       Scenario("-C 100 with 60-byte messages commits after the second")
           .Messages({BodyOf(60), BodyOf(60), BodyOf(60)})
           .Run(Args({"-w", "0", "-C", "100"}))
           .Log(Lines({Start(0),
-                      Delivered(60), Delivered(60), {Commit(2, 120)}, Delivered(60),
-                      {Commit(1, 60), kNoMore}, TidyUpLines()})),
+                      Delivered(60),
+                      Delivered(60),
+                      {Commit(2, 120)},
+                      Delivered(60),
+                      {Commit(1, 60), kNoMore},
+                      TidyUpLines()})),
       Scenario("-c 2 with five messages")
           .Messages({kBody, kBody, kBody, kBody, kBody})
           .Run(Args({"-w", "0", "-c", "2"}))
           .Log(Lines({Start(0),
-                      Delivered(7), Delivered(7), {Commit(2, 14)}, Delivered(7), Delivered(7),
-                      {Commit(2, 14)}, Delivered(7), {Commit(1, 7), kNoMore}, TidyUpLines()})),
+                      Delivered(7),
+                      Delivered(7),
+                      {Commit(2, 14)},
+                      Delivered(7),
+                      Delivered(7),
+                      {Commit(2, 14)},
+                      Delivered(7),
+                      {Commit(1, 7), kNoMore},
+                      TidyUpLines()})),
       Scenario("a message larger than the first get buffer arrives whole")
           .Messages({big, kBody})
           .Run(Args({"-w", "0"}))
-          .Log(Lines({Start(0), Delivered(200000), Delivered(7),
-                      {Commit(2, 200007), kNoMore}, TidyUpLines()})),
+          .Log(Lines({Start(0),
+                      Delivered(200000),
+                      Delivered(7),
+                      {Commit(2, 200007), kNoMore},
+                      TidyUpLines()})),
       Scenario("empty queue at start: the get waits the interval, no commit line")
           .Run(Args({"-w", "1"}))
           .Log(Lines({Start(1), {kNoMore}, TidyUpLines()}))
@@ -116,8 +145,7 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
           .Mqsc({"DEFINE QLOCAL(IN.BO)", boq})
           .Messages({kBody}, 2)
           .Run(Args({"-w", "0"}))
-          .Log(Lines({Start(0, "IN.BO", 2), Delivered(7), {Commit(1, 7), kNoMore},
-                      TidyUpLines()}))
+          .Log(Lines({Start(0, "IN.BO", 2), Delivered(7), {Commit(1, 7), kNoMore}, TidyUpLines()}))
           .BackoutQueueHolds(0),
       Scenario("BackoutCount above BOTHRESH goes to the backout queue and is counted")
           .Mqsc({"DEFINE QLOCAL(IN.BO)", boq})
@@ -136,7 +164,9 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
                       {"Message from queue 'IN' was returned with a warning and is processed "
                        "as returned.",
                        "MQGET: MQRC_SOURCE_CCSID_ERROR (2111)"},
-                      Delivered(7), {Commit(1, 7), kNoMore}, TidyUpLines()})),
+                      Delivered(7),
+                      {Commit(1, 7), kNoMore},
+                      TidyUpLines()})),
   };
   for (const Scenario& s : scenarios) RunScenario(s);
 }
@@ -165,7 +195,8 @@ TEST(PumpE2E, FailuresBackOutTheOpenBatch) {
           .Fail("MQGET:2009@3")
           .Ends(1, "Getting Failed")
           .Log(Lines({Start(0),
-                      Delivered(7), Delivered(7),
+                      Delivered(7),
+                      Delivered(7),
                       {"Getting from queue 'IN' failed.", "MQGET: MQRC_CONNECTION_BROKEN (2009)"},
                       TidyUpLines()}))
           .Leaves(4, {1, 1, 0, 0}),
@@ -175,7 +206,8 @@ TEST(PumpE2E, FailuresBackOutTheOpenBatch) {
           .Fail("MQCMIT:2009")
           .Ends(1, "Commit Failed")
           .Log(Lines({Start(0),
-                      Delivered(7), Delivered(7),
+                      Delivered(7),
+                      Delivered(7),
                       {Commit(2, 14), "Commit failed.", "MQCMIT: MQRC_CONNECTION_BROKEN (2009)"},
                       TidyUpLines()}))
           .Leaves(2, {1, 1}),
@@ -183,8 +215,7 @@ TEST(PumpE2E, FailuresBackOutTheOpenBatch) {
           .Run(Args({"-w", "-1"}))
           .Ends(1, "Getting Failed")
           .Log(Lines({Start(-1),
-                      {"Getting from queue 'IN' failed.",
-                       "MQGET: MQRC_WAIT_INTERVAL_ERROR (2090)"},
+                      {"Getting from queue 'IN' failed.", "MQGET: MQRC_WAIT_INTERVAL_ERROR (2090)"},
                       TidyUpLines()})),
       Scenario("wait times 1000 does not fit the 32-bit WaitInterval")
           .Messages({kBody})
@@ -198,10 +229,10 @@ TEST(PumpE2E, FailuresBackOutTheOpenBatch) {
           .Messages({kBody})
           .Run(Args({"-w", "99_999_999_999_999_999_999_999"}))
           .Ends(1, beyond64Bits)
-          .Log(Lines({{"Connecting to queue manager 'QM1'", "Connected to queue manager 'QM1'",
-                       "Opened queue 'IN'", "Input Queue IN has BOQNAME() BOTHRESH(0)",
-                       beyond64Bits},
-                      TidyUpLines()}))
+          .Log(Lines(
+              {{"Connecting to queue manager 'QM1'", "Connected to queue manager 'QM1'",
+                "Opened queue 'IN'", "Input Queue IN has BOQNAME() BOTHRESH(0)", beyond64Bits},
+               TidyUpLines()}))
           .Leaves(1, {0}),
       Scenario("poison message, the backout queue does not exist")
           .Mqsc({missingBoq})
@@ -242,8 +273,7 @@ TEST(PumpE2E, WithoutVerboseANormalRunWritesNothing) {
   home.Mqsc("QM1", "DEFINE QLOCAL(IN)");
   home.Put("QM1", "IN", {kBody, kBody, kBody});
   HttpListener listener;
-  ProcessResult result =
-      RunVantrel(home, Args({"-w", "0", "-c", "2", "-u", listener.Url("/")}));
+  ProcessResult result = RunVantrel(home, Args({"-w", "0", "-c", "2", "-u", listener.Url("/")}));
   ASSERT_TRUE(result.exited) << result.Describe();
   EXPECT_EQ(result.exit_status, 0) << result.Describe();
   EXPECT_EQ(result.err, "");

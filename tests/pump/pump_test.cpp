@@ -17,8 +17,13 @@ TEST(WaitIntervalTest, WaitTimesThousandWhileItFits) {
     MQLONG expected;
   };
   const Case cases[] = {
-      {0, 0}, {1, 1000}, {300, 300000}, {-1, -1000}, {-5, -5000},
-      {2147483, 2147483000}, {-2147483, -2147483000},
+      {0, 0},
+      {1, 1000},
+      {300, 300000},
+      {-1, -1000},
+      {-5, -5000},
+      {2147483, 2147483000},
+      {-2147483, -2147483000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wait);

@@ -12,8 +12,9 @@ TEST_F(AdminTest, QueueManagersAreCreatedListedAndDeleted) {
                qmlite::AdminError);
   EXPECT_THROW(qmlite::CreateQueueManager(home_, "", false, std::nullopt, std::nullopt),
                qmlite::AdminError);
-  EXPECT_THROW(qmlite::CreateQueueManager(home_, std::string(49, 'Q'), false, std::nullopt, std::nullopt),
-               qmlite::AdminError);
+  EXPECT_THROW(
+      qmlite::CreateQueueManager(home_, std::string(49, 'Q'), false, std::nullopt, std::nullopt),
+      qmlite::AdminError);
   EXPECT_THROW(qmlite::CreateQueueManager(home_, "U", false, std::string("user"), std::nullopt),
                qmlite::AdminError);
   qmlite::CreateQueueManager(home_, "QM2", true, std::nullopt, std::nullopt);

@@ -2,12 +2,11 @@
  * C++ with -Wmissing-field-initializers) and that structure sizes and field offsets
  * match IBM's 64-bit layout, so code built against qmlite matches IBM MQ's ABI.
  */
+#include <cmqc.h>
+#include <cmqstrc.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
-
-#include <cmqc.h>
-#include <cmqstrc.h>
 
 #if defined(__cplusplus)
 #define LAYOUT_ASSERT(cond) static_assert(cond, #cond)
@@ -84,12 +83,12 @@ LAYOUT_ASSERT(offsetof(MQTMC2, ApplId) == 172);
 LAYOUT_ASSERT(offsetof(MQTMC2, QMgrName) == MQTMC2_LENGTH_1);
 
 static int failures = 0;
-#define CHECK(cond)                                          \
-  do {                                                       \
-    if (!(cond)) {                                           \
+#define CHECK(cond)                                              \
+  do {                                                           \
+    if (!(cond)) {                                               \
       fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                            \
-    }                                                        \
+      ++failures;                                                \
+    }                                                            \
   } while (0)
 
 static int AllZero(const void* p, size_t n) {
@@ -129,7 +128,8 @@ int main(void) {
   CHECK(memcmp(tm.StrucId, "TM  ", 4) == 0 && tm.Version == 1);
   CHECK(memcmp(tmc.StrucId, "TMC ", 4) == 0 && memcmp(tmc.Version, "   2", 4) == 0);
   CHECK(AllZero(tmc.QMgrName, 48) && cv.VSPtr == NULL);
-  CHECK(memcmp(MQFMT_STRING, "MQSTR   ", 9) == 0 && memcmp(MQCI_NEW_SESSION, "AMQ!NEW_SESSION_CORRELID", 24) == 0);
+  CHECK(memcmp(MQFMT_STRING, "MQSTR   ", 9) == 0 &&
+        memcmp(MQCI_NEW_SESSION, "AMQ!NEW_SESSION_CORRELID", 24) == 0);
   CHECK(strcmp(MQRC_STR(MQRC_UNKNOWN_OBJECT_NAME), "MQRC_UNKNOWN_OBJECT_NAME") == 0);
   CHECK(strcmp(MQRC_STR(2080), "MQRC_TRUNCATED_MSG_FAILED") == 0);
   CHECK(strcmp(MQRC_STR(MQRC_NONE), "MQRC_NONE") == 0 && strcmp(MQRC_STR(123456), "") == 0);

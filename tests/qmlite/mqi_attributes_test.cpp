@@ -65,12 +65,14 @@ class AttributesTest : public QmliteTest {
   std::string InqChar(MQHOBJ hobj, MQLONG selector, std::size_t length) {
     std::string value(length, '\0');
     Result r;
-    MQINQ(hconn_, hobj, 1, &selector, 0, nullptr, static_cast<MQLONG>(length), value.data(),
-          &r.cc, &r.rc);
+    MQINQ(hconn_, hobj, 1, &selector, 0, nullptr, static_cast<MQLONG>(length), value.data(), &r.cc,
+          &r.rc);
     EXPECT_EQ(r.cc, MQCC_OK) << r;
     return value;
   }
-  static std::string Pad(const std::string& s, std::size_t n) { return s + std::string(n - s.size(), ' '); }
+  static std::string Pad(const std::string& s, std::size_t n) {
+    return s + std::string(n - s.size(), ' ');
+  }
 
   MQHCONN hconn_ = MQHC_UNUSABLE_HCONN;
 };
@@ -110,9 +112,12 @@ TEST_F(AttributesTest, QueueAttributesAreReported) {
     std::size_t length;
     std::string value;
   } chars[] = {
-      {MQCA_BACKOUT_REQ_Q_NAME, 48, "APP.BACKOUT"}, {MQCA_TRIGGER_DATA, 64, "-u http://127.0.0.1:9200"},
-      {MQCA_PROCESS_NAME, 48, "APP.PROCESS"},       {MQCA_INITIATION_Q_NAME, 48, "APP.INITQ"},
-      {MQCA_Q_NAME, 48, "APP.INPUT"},               {MQCA_Q_DESC, 64, "input queue"},
+      {MQCA_BACKOUT_REQ_Q_NAME, 48, "APP.BACKOUT"},
+      {MQCA_TRIGGER_DATA, 64, "-u http://127.0.0.1:9200"},
+      {MQCA_PROCESS_NAME, 48, "APP.PROCESS"},
+      {MQCA_INITIATION_Q_NAME, 48, "APP.INITQ"},
+      {MQCA_Q_NAME, 48, "APP.INPUT"},
+      {MQCA_Q_DESC, 64, "input queue"},
   };
   for (const auto& c : chars) {
     SCOPED_TRACE(c.selector);

@@ -434,15 +434,17 @@ struct ConversionCase {
 
 TEST_F(GetPutTest, ConvertTranslatesStringMessagesBetweenKnownCcsids) {
   const ConversionCase cases[] = {
-      {"utf-8 to latin-1", 1208, "caf\xC3\xA9", MQFMT_STRING, 819, MQCC_OK, MQRC_NONE, 819, "caf\xE9"},
-      {"latin-1 to utf-8", 819, "caf\xE9", MQFMT_STRING, 1208, MQCC_OK, MQRC_NONE, 1208, "caf\xC3\xA9"},
+      {"utf-8 to latin-1", 1208, "caf\xC3\xA9", MQFMT_STRING, 819, MQCC_OK, MQRC_NONE, 819,
+       "caf\xE9"},
+      {"latin-1 to utf-8", 819, "caf\xE9", MQFMT_STRING, 1208, MQCC_OK, MQRC_NONE, 1208,
+       "caf\xC3\xA9"},
       {"ascii to ebcdic 37", 819, "Hi [1]!", MQFMT_STRING, 37, MQCC_OK, MQRC_NONE, 37,
        "\xC8\x89\x40\xBA\xF1\xBB\x5A"},
       {"ascii to ebcdic 500", 1208, "Hi [1]!", MQFMT_STRING, 500, MQCC_OK, MQRC_NONE, 500,
        "\xC8\x89\x40\x4A\xF1\x5A\x4F"},
       {"ebcdic 37 to 500", 37, "\xBA\x5A", MQFMT_STRING, 500, MQCC_OK, MQRC_NONE, 500, "\x4A\x4F"},
-      {"queue manager ccsid is utf-8", 819, "\xE9", MQFMT_STRING, MQCCSI_Q_MGR, MQCC_OK,
-       MQRC_NONE, 1208, "\xC3\xA9"},
+      {"queue manager ccsid is utf-8", 819, "\xE9", MQFMT_STRING, MQCCSI_Q_MGR, MQCC_OK, MQRC_NONE,
+       1208, "\xC3\xA9"},
       {"same ccsid untouched", 1208, "\xC3\xA9", MQFMT_STRING, 1208, MQCC_OK, MQRC_NONE, 1208,
        "\xC3\xA9"},
       {"not a string format", 819, "\xE9", MQFMT_NONE, 1208, MQCC_WARNING, MQRC_FORMAT_ERROR, 819,
@@ -451,10 +453,10 @@ TEST_F(GetPutTest, ConvertTranslatesStringMessagesBetweenKnownCcsids) {
        MQRC_NOT_CONVERTED, 1208, "\xE2\x82\xAC"},
       {"invalid utf-8", 1208, "\xC3", MQFMT_STRING, 819, MQCC_WARNING, MQRC_NOT_CONVERTED, 1208,
        "\xC3"},
-      {"unknown source", 1252, "x", MQFMT_STRING, 1208, MQCC_WARNING, MQRC_SOURCE_CCSID_ERROR,
-       1252, "x"},
-      {"unknown target", 1208, "x", MQFMT_STRING, 1252, MQCC_WARNING, MQRC_TARGET_CCSID_ERROR,
-       1208, "x"},
+      {"unknown source", 1252, "x", MQFMT_STRING, 1208, MQCC_WARNING, MQRC_SOURCE_CCSID_ERROR, 1252,
+       "x"},
+      {"unknown target", 1208, "x", MQFMT_STRING, 1252, MQCC_WARNING, MQRC_TARGET_CCSID_ERROR, 1208,
+       "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

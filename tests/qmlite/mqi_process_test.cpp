@@ -22,7 +22,8 @@ class ProcessTest : public QmliteTest {
   void PutMany(int count) {
     MQHCONN h = Connect();
     MQHOBJ out = Open(h, "Q1", MQOO_OUTPUT);
-    for (int i = 0; i < count; ++i) ASSERT_OK(Put(h, out, "m" + std::to_string(i), MQPMO_SYNCPOINT));
+    for (int i = 0; i < count; ++i)
+      ASSERT_OK(Put(h, out, "m" + std::to_string(i), MQPMO_SYNCPOINT));
     ASSERT_OK(Commit(h));
     Disconnect(h);
   }

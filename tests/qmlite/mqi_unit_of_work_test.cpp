@@ -107,8 +107,7 @@ TEST_F(UnitOfWorkTest, TheNextGetSeesWhatHappenedSinceTheLastOne) {
   };
   const Case cases[] = {
       {"B puts a higher priority outside syncpoint",
-       [&](Handles& h) { put_high(h.b, h.b_out, MQPMO_NO_SYNCPOINT); },
-       "high:0"},
+       [&](Handles& h) { put_high(h.b, h.b_out, MQPMO_NO_SYNCPOINT); }, "high:0"},
       {"B puts a higher priority and commits",
        [&](Handles& h) {
          put_high(h.b, h.b_out, MQPMO_SYNCPOINT);
@@ -116,13 +115,9 @@ TEST_F(UnitOfWorkTest, TheNextGetSeesWhatHappenedSinceTheLastOne) {
        },
        "high:0"},
       {"A puts a higher priority outside syncpoint",
-       [&](Handles& h) { put_high(h.a, h.a_out, MQPMO_NO_SYNCPOINT); },
-       "high:0"},
+       [&](Handles& h) { put_high(h.a, h.a_out, MQPMO_NO_SYNCPOINT); }, "high:0"},
       {"B gets m1 outside syncpoint",
-       [this](Handles& h) {
-         EXPECT_EQ(Get(h.b, h.b_in, MQGMO_NO_SYNCPOINT).body, "m1");
-       },
-       "m2:0"},
+       [this](Handles& h) { EXPECT_EQ(Get(h.b, h.b_in, MQGMO_NO_SYNCPOINT).body, "m1"); }, "m2:0"},
       {"B gets m1 and commits",
        [this](Handles& h) {
          EXPECT_EQ(Get(h.b, h.b_in, MQGMO_SYNCPOINT).body, "m1");

@@ -59,16 +59,16 @@ inline std::ostream& operator<<(std::ostream& os, const Result& r) {
   return os << "cc=" << r.cc << " rc=" << r.rc << " (" << MQRC_STR(r.rc) << ")";
 }
 
-#define EXPECT_MQ(result, want_cc, want_rc)                     \
-  do {                                                          \
-    auto r_ = (result);                                         \
-    EXPECT_EQ(r_.cc, want_cc) << r_;                            \
+#define EXPECT_MQ(result, want_cc, want_rc)                           \
+  do {                                                                \
+    auto r_ = (result);                                               \
+    EXPECT_EQ(r_.cc, want_cc) << r_;                                  \
     EXPECT_EQ(r_.rc, want_rc) << r_ << " want " << MQRC_STR(want_rc); \
   } while (0)
-#define ASSERT_OK(result)                                       \
-  do {                                                          \
-    auto r_ = (result);                                         \
-    ASSERT_EQ(r_.cc, MQCC_OK) << r_;                            \
+#define ASSERT_OK(result)            \
+  do {                               \
+    auto r_ = (result);              \
+    ASSERT_EQ(r_.cc, MQCC_OK) << r_; \
   } while (0)
 
 class QmliteTest : public ::testing::Test {
@@ -146,8 +146,8 @@ class QmliteTest : public ::testing::Test {
     MQPMO pmo = {MQPMO_DEFAULT};
     pmo.Options = pmo_options;
     Result r;
-    MQPUT(hconn, hobj, pmd, &pmo, static_cast<MQLONG>(body.size()),
-          const_cast<char*>(body.data()), &r.cc, &r.rc);
+    MQPUT(hconn, hobj, pmd, &pmo, static_cast<MQLONG>(body.size()), const_cast<char*>(body.data()),
+          &r.cc, &r.rc);
     return r;
   }
 
@@ -158,16 +158,16 @@ class QmliteTest : public ::testing::Test {
     MQLONG data_length = -1;
   };
 
-  Got Get(MQHCONN hconn, MQHOBJ hobj, MQLONG gmo_options = MQGMO_NO_WAIT,
-          MQLONG wait_ms = 0, MQLONG buffer_size = 4096, const MQMD* md_in = nullptr) {
+  Got Get(MQHCONN hconn, MQHOBJ hobj, MQLONG gmo_options = MQGMO_NO_WAIT, MQLONG wait_ms = 0,
+          MQLONG buffer_size = 4096, const MQMD* md_in = nullptr) {
     Got got;
     got.md = md_in ? *md_in : MQMD{MQMD_DEFAULT};
     MQGMO gmo = {MQGMO_DEFAULT};
     gmo.Options = gmo_options;
     gmo.WaitInterval = wait_ms;
     std::string buffer(static_cast<std::size_t>(buffer_size), '\0');
-    MQGET(hconn, hobj, &got.md, &gmo, buffer_size, buffer.data(), &got.data_length,
-          &got.result.cc, &got.result.rc);
+    MQGET(hconn, hobj, &got.md, &gmo, buffer_size, buffer.data(), &got.data_length, &got.result.cc,
+          &got.result.rc);
     if (got.data_length >= 0) {
       buffer.resize(static_cast<std::size_t>(std::min(got.data_length, buffer_size)));
       got.body = buffer;

@@ -56,10 +56,16 @@ struct IntegerCase {
 
 TEST(FuzzFindings, IntegerValuesTaken) {
   const std::vector<IntegerCase> cases = {
-      {" 1_0 ", 10}, {"0_0", 0}, {"+0", 0}, {"\t7\n", 7}, {"-5", -5},
-      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+      {" 1_0 ", 10},
+      {"0_0", 0},
+      {"+0", 0},
+      {"\t7\n", 7},
+      {"-5", -5},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
       // Beyond 64 bits: taken, saturated.
-      {"9223372036854775808", INT64_MAX}, {"99999999999999999999", INT64_MAX},
+      {"9223372036854775808", INT64_MAX},
+      {"99999999999999999999", INT64_MAX},
   };
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE("[" + c.text + "]");

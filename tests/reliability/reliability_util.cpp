@@ -20,8 +20,8 @@
 namespace vantrel::test {
 
 std::string SeqBody(long seq, std::size_t pad) {
-  return "{\"orvexUniqueId\": \"seq-" + std::to_string(seq) + "\", \"seq\": " +
-         std::to_string(seq) + ", \"pad\": \"" + std::string(pad, 'x') + "\"}";
+  return "{\"orvexUniqueId\": \"seq-" + std::to_string(seq) +
+         "\", \"seq\": " + std::to_string(seq) + ", \"pad\": \"" + std::string(pad, 'x') + "\"}";
 }
 
 long SeqOf(const std::string& body) {

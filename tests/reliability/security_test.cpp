@@ -65,8 +65,8 @@ TEST(Security, PasswordNeverWrittenOut) {
       std::remove(log.c_str());
       home.Put("QM", "IN", {"{\"orvexUniqueId\": \"p1\", \"n\": 1}"});
       const std::string password = c.right_password ? kPassword : std::string(kPassword) + "x";
-      std::string words = "-u " + listener.Url("/pw") + " -U appuser -P '" + password +
-                          "' -l " + log + " -w 0";
+      std::string words =
+          "-u " + listener.Url("/pw") + " -U appuser -P '" + password + "' -l " + log + " -w 0";
       for (const std::string& f : c.flags) words += " " + f;
       std::vector<std::string> args;
       if (triggered) {
@@ -96,7 +96,8 @@ TEST(Security, PasswordNeverWrittenOut) {
       }
     }
   }
-  EXPECT_TRUE(listener.WaitForRequests(static_cast<std::size_t>(delivered), std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      listener.WaitForRequests(static_cast<std::size_t>(delivered), std::chrono::seconds(5)));
 }
 
 TEST(Security, PromptedPasswordNeverWrittenOut) {
@@ -108,13 +109,14 @@ TEST(Security, PromptedPasswordNeverWrittenOut) {
   const std::string log = home.File("prompt.log");
   ProcessSpec request;
   request.argv = {"vantrel", "-m", "QM", "-q", "IN", "-u", listener.Url("/pw"), "-U", "appuser",
-               "-v", "-p", "-l", log, "-w", "0"};
+                  "-v",      "-p", "-l", log,  "-w", "0"};
   request.program = VANTREL_BINARY;
   request.env = home.Env();
-  PtyResult result =
-      RunInPty(request, {{"Please enter password for user 'appuser': ", std::string(kPassword) + "\n"}});
+  PtyResult result = RunInPty(
+      request, {{"Please enter password for user 'appuser': ", std::string(kPassword) + "\n"}});
   ASSERT_EQ(result.steps_seen, 1u) << result.process.Describe();
-  EXPECT_TRUE(result.process.exited && result.process.exit_status == 0) << result.process.Describe();
+  EXPECT_TRUE(result.process.exited && result.process.exit_status == 0)
+      << result.process.Describe();
   EXPECT_EQ(home.Depth("QM", "IN"), 0) << "the typed password was not the one used";
   const std::string written = ReadFileText(log);
   for (const std::string& stream : {result.process.out, result.process.err, written}) {
@@ -195,8 +197,10 @@ bool CanReplaceCaBundle(const std::string& ca_file) {
   probe.env = {{"PATH", kSystemPath}};  // unshare starts sh, and sh mount, by name
   ProcessResult r = RunProcess(probe);
   if (r.exited && r.exit_status == 0) return true;
-  std::printf("this machine refuses a private mount namespace, so the cases that need the "
-              "test CA are skipped:\n%s\n", r.Describe().c_str());
+  std::printf(
+      "this machine refuses a private mount namespace, so the cases that need the "
+      "test CA are skipped:\n%s\n",
+      r.Describe().c_str());
   return false;
 }
 
@@ -218,21 +222,31 @@ TEST(Security, CertificateVerificationCannotBeBypassed) {
   const std::string ca_file = Write(ca, home.path(), "ca").cert_file;
   const bool trusted_ca = CanReplaceCaBundle(ca_file);
   const std::vector<TlsCase> cases = {
-      {"valid, from the trusted CA", [](const Issued& c) {
+      {"valid, from the trusted CA",
+       [](const Issued& c) {
          return Issue("localhost", "DNS:localhost,IP:127.0.0.1", -60, 86400, &c, false, 2);
-       }, true},
-      {"self-signed", [](const Issued&) {
+       },
+       true},
+      {"self-signed",
+       [](const Issued&) {
          return Issue("localhost", "DNS:localhost,IP:127.0.0.1", -60, 86400, nullptr, false, 3);
-       }, false},
-      {"expired, from the trusted CA", [](const Issued& c) {
+       },
+       false},
+      {"expired, from the trusted CA",
+       [](const Issued& c) {
          return Issue("localhost", "DNS:localhost,IP:127.0.0.1", -7 * 86400, -86400, &c, false, 4);
-       }, false},
-      {"not yet valid, from the trusted CA", [](const Issued& c) {
+       },
+       false},
+      {"not yet valid, from the trusted CA",
+       [](const Issued& c) {
          return Issue("localhost", "DNS:localhost,IP:127.0.0.1", 86400, 7 * 86400, &c, false, 5);
-       }, false},
-      {"wrong host name, from the trusted CA", [](const Issued& c) {
+       },
+       false},
+      {"wrong host name, from the trusted CA",
+       [](const Issued& c) {
          return Issue("other.example", "DNS:other.example,IP:10.9.8.7", -60, 86400, &c, false, 6);
-       }, false},
+       },
+       false},
   };
   int index = 0;
   for (const TlsCase& c : cases) {
@@ -242,14 +256,18 @@ TEST(Security, CertificateVerificationCannotBeBypassed) {
     const Issued issued = c.make(ca);
     HttpListener listener(Write(issued, home.path(), "server" + std::to_string(index++)));
     home.Put("QM", "IN", {"{\"orvexUniqueId\": \"t1\", \"n\": 1}"});
-    const std::vector<std::string> vantrel = {VANTREL_BINARY, "-m", "QM", "-q", "IN", "-u",
-                                              listener.Url("/tls"), "-w", "0", "-v"};
+    const std::vector<std::string> vantrel = {VANTREL_BINARY,       "-m", "QM", "-q", "IN", "-u",
+                                              listener.Url("/tls"), "-w", "0",  "-v"};
     std::vector<std::string> args;
     ProcessSpec request;
     if (trusted_ca) {
       request.program = "/usr/bin/unshare";
-      args = {"unshare", "-m", "sh", "-c",
-              std::string("mount --bind \"$0\" ") + kCaBundle + " && exec \"$@\"", ca_file};
+      args = {"unshare",
+              "-m",
+              "sh",
+              "-c",
+              std::string("mount --bind \"$0\" ") + kCaBundle + " && exec \"$@\"",
+              ca_file};
     } else {
       request.program = VANTREL_BINARY;
       args = {"vantrel"};
@@ -276,7 +294,8 @@ TEST(Security, CertificateVerificationCannotBeBypassed) {
 
 // --- qmlite's files and names -------------------------------------------------------
 
-void Walk(const std::string& dir, const std::function<void(const std::string&, const struct stat&)>& f) {
+void Walk(const std::string& dir,
+          const std::function<void(const std::string&, const struct stat&)>& f) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
   ASSERT_TRUE(d) << dir;
   while (dirent* e = readdir(d.get())) {
@@ -345,8 +364,9 @@ TEST(Security, QueueManagerNamesStayInsideTheHome) {
   TempDir outer("qmlite-names");
   const std::string home = outer.File("home");
   ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-  const std::vector<std::string> names = {"../escape", "..", ".", "/tmp/abs", "a/b", "x/../../y",
-                                          "QM\n", "", "a\\b", "~root", ".hidden"};
+  const std::vector<std::string> names = {"../escape", "..",        ".",      "/tmp/abs",
+                                          "a/b",       "x/../../y", "QM\n",   "",
+                                          "a\\b",      "~root",     ".hidden"};
   for (const std::string& name : names) {
     SCOPED_TRACE("name [" + name + "]");
     ProcessSpec request;
@@ -387,32 +407,36 @@ TEST(Security, QueueManagerNamesStayInsideTheHome) {
 TEST(Security, SqlTextInNamesAndBodiesIsTakenLiterally) {
   QmliteHome home;
   home.CreateQueueManager("QM");
-  home.Mqsc("QM", "DEFINE QLOCAL(IN) DESCR('x''); DROP TABLE messages; --') "
-                  "TRIGDATA('\"; DELETE FROM queues; --')");
-  const std::string body = "{\"orvexUniqueId\": \"x'); DROP TABLE messages; --\", \"q\": \"' OR 1=1 --\"}";
+  home.Mqsc("QM",
+            "DEFINE QLOCAL(IN) DESCR('x''); DROP TABLE messages; --') "
+            "TRIGDATA('\"; DELETE FROM queues; --')");
+  const std::string body =
+      "{\"orvexUniqueId\": \"x'); DROP TABLE messages; --\", \"q\": \"' OR 1=1 --\"}";
   home.Put("QM", "IN", {body});
   const std::string shown = home.Mqsc("QM", "DISPLAY QLOCAL(IN) DESCR TRIGDATA");
   EXPECT_NE(shown.find("DESCR(x'); DROP TABLE messages; --)"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\"; DELETE FROM queues; --"), std::string::npos) << shown;
 
   // Names that are SQL text: refused or unknown, and the store is untouched.
-  for (const std::string& queue : {std::string("X'); DROP TABLE messages; --"),
-                                   std::string("IN' OR '1'='1"), std::string("%"), std::string("*")}) {
+  for (const std::string& queue :
+       {std::string("X'); DROP TABLE messages; --"), std::string("IN' OR '1'='1"), std::string("%"),
+        std::string("*")}) {
     SCOPED_TRACE(queue);
     ProcessResult put = home.RunTool({"put", "QM", queue});
     EXPECT_FALSE(put.exited && put.exit_status == 0) << put.Describe();
     ProcessResult depth = home.RunTool({"depth", "QM", queue});
     EXPECT_FALSE(depth.exited && depth.exit_status == 0) << depth.Describe();
     HttpListener listener;
-    ProcessResult run = RunVantrel(home, {"-m", "QM", "-q", queue, "-u", listener.Url("/"),
-                                          "-w", "0"});
+    ProcessResult run =
+        RunVantrel(home, {"-m", "QM", "-q", queue, "-u", listener.Url("/"), "-w", "0"});
     EXPECT_EQ(ExitMessage(run.err), "Queue Open Failed") << run.Describe();
   }
   std::vector<BrowsedMessage> messages = home.Browse("QM", "IN");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].body, body);
   HttpListener listener;
-  ProcessResult run = RunVantrel(home, {"-m", "QM", "-q", "IN", "-u", listener.Url("/"), "-w", "0"});
+  ProcessResult run =
+      RunVantrel(home, {"-m", "QM", "-q", "IN", "-u", listener.Url("/"), "-w", "0"});
   EXPECT_TRUE(run.exited && run.exit_status == 0) << run.Describe();
   ASSERT_EQ(listener.Requests().size(), 1u);
   EXPECT_EQ(listener.Requests()[0].body, body);
@@ -422,8 +446,10 @@ TEST(Security, SqlTextInNamesAndBodiesIsTakenLiterally) {
 // constants (kName): a value can reach SQL only through a bound parameter.
 TEST(Security, QmliteSqlIsBuiltFromConstantsOnly) {
   const std::string dir = std::string(VANTREL_SOURCE_DIR) + "/qmlite/src";
-  const std::regex sql_call(R"((Statement\s+\w+\s*\(\s*[\w\*\->\.]+\s*,|Exec\s*\(|sqlite3_(exec|prepare\w*)\s*\())");
-  const std::regex sql_text(R"("\s*(SELECT|INSERT|UPDATE|DELETE|CREATE|DROP|PRAGMA|BEGIN|COMMIT|ROLLBACK)\b)");
+  const std::regex sql_call(
+      R"((Statement\s+\w+\s*\(\s*[\w\*\->\.]+\s*,|Exec\s*\(|sqlite3_(exec|prepare\w*)\s*\())");
+  const std::regex sql_text(
+      R"("\s*(SELECT|INSERT|UPDATE|DELETE|CREATE|DROP|PRAGMA|BEGIN|COMMIT|ROLLBACK)\b)");
   int checked = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
     if (entry.path().extension() != ".cpp") continue;
@@ -445,7 +471,8 @@ TEST(Security, QmliteSqlIsBuiltFromConstantsOnly) {
       while (std::regex_search(rest, m, operand)) {
         const std::string word = m[1];
         EXPECT_TRUE(std::regex_match(word, std::regex(R"(k[A-Z]\w*|std::string)")))
-            << name << ":" << number << ": SQL joined with " << word << "\n" << line;
+            << name << ":" << number << ": SQL joined with " << word << "\n"
+            << line;
         rest = m.suffix();
       }
     }

@@ -35,7 +35,8 @@ struct Snapshot {
 Snapshot Take(QmliteHome& home) {
   Snapshot s;
   for (const BrowsedMessage& m : home.Browse("QM", "IN")) s.input[SeqOf(m.body)] = m.backout_count;
-  for (const BrowsedMessage& m : home.Browse("QM", "BO")) s.backout[SeqOf(m.body)] = m.backout_count;
+  for (const BrowsedMessage& m : home.Browse("QM", "BO"))
+    s.backout[SeqOf(m.body)] = m.backout_count;
   return s;
 }
 
@@ -138,8 +139,8 @@ TEST(Soak, NothingLostUnderRandomFaultsAndKills) {
     });
     const auto kill_after = script.KillAfter();
     ProcessResult run = RunVantrel(home,
-                                   {"-m", "QM", "-q", "IN", "-u", listener->Url("/soak"),
-                                    "-w", "0", "-c", std::to_string(kCmitMsgs)},
+                                   {"-m", "QM", "-q", "IN", "-u", listener->Url("/soak"), "-w", "0",
+                                    "-c", std::to_string(kCmitMsgs)},
                                    {}, kill_after);
     listener->Stop();
     const bool killed = run.timed_out;
@@ -167,7 +168,8 @@ TEST(Soak, NothingLostUnderRandomFaultsAndKills) {
       if (aborted.count(seq)) {
         EXPECT_EQ(raised, 1) << "posted and backed out, backout count of " << seq;
       } else {
-        EXPECT_TRUE(raised == 0 || raised == 1) << "backout count of " << seq << " raised by " << raised;
+        EXPECT_TRUE(raised == 0 || raised == 1)
+            << "backout count of " << seq << " raised by " << raised;
       }
     }
     for (const auto& [seq, count] : after.backout) {
@@ -180,12 +182,14 @@ TEST(Soak, NothingLostUnderRandomFaultsAndKills) {
       (void)count;
     }
     for (const auto& [seq, count] : before.input) {
-      if (after.input.count(seq) || (after.backout.count(seq) && !before.backout.count(seq))) continue;
+      if (after.input.count(seq) || (after.backout.count(seq) && !before.backout.count(seq)))
+        continue;
       EXPECT_TRUE(delivered.count(seq)) << "message " << seq << " committed without a 2xx post";
       committed.insert(seq);
     }
     if (clean) {
-      EXPECT_TRUE(aborted.empty()) << "a run that ended well left posted messages:" << Seqs(aborted);
+      EXPECT_TRUE(aborted.empty())
+          << "a run that ended well left posted messages:" << Seqs(aborted);
     }
     EXPECT_LE(static_cast<long>(aborted.size()), kCmitMsgs)
         << "more posted messages backed out than one batch holds:" << Seqs(aborted);
@@ -207,11 +211,12 @@ TEST(Soak, NothingLostUnderRandomFaultsAndKills) {
   // Each delivery beyond the one that was committed came from a run cut short after it.
   EXPECT_EQ(total_deliveries, static_cast<long>(committed.size()) + duplicates);
 
-  std::printf("soak: seed %lu, %ld messages, %ld runs, %ld faults (%ld kills, %ld listener), "
-              "%ld deliveries, %ld duplicates (%.1f per 1000 faults), %ld moved as poison\n",
-              seed, messages, rounds, faults, kills, faults - kills, total_deliveries, duplicates,
-              faults > 0 ? 1000.0 * static_cast<double>(duplicates) / static_cast<double>(faults) : 0.0,
-              moved);
+  std::printf(
+      "soak: seed %lu, %ld messages, %ld runs, %ld faults (%ld kills, %ld listener), "
+      "%ld deliveries, %ld duplicates (%.1f per 1000 faults), %ld moved as poison\n",
+      seed, messages, rounds, faults, kills, faults - kills, total_deliveries, duplicates,
+      faults > 0 ? 1000.0 * static_cast<double>(duplicates) / static_cast<double>(faults) : 0.0,
+      moved);
 }
 
 }  // namespace

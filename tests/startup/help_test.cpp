@@ -12,7 +12,8 @@
 namespace vantrel {
 namespace {
 
-constexpr char kHelp78[] = R"(usage: vantrel [-h] [-l LogFile] [-m QMName] [-q QName] [-u LstrURL] [-b]
+constexpr char kHelp78[] =
+    R"(usage: vantrel [-h] [-l LogFile] [-m QMName] [-q QName] [-u LstrURL] [-b]
                [-U UserId] [-P Password] [-v] [-p] [-w GetWaitSecs]
                [-c CmitMsgs] [-C CmitBytes]
 
@@ -201,8 +202,8 @@ TEST(HelpTest, HelpColumnFollowsTheLongestOptionOrTheWidth) {
   // Two blanks right of "  -w GetWaitSecs" (column 18) when there is room; on narrow
   // output the column moves left (width less 20, at least 4) and long options stand on
   // a line of their own.
-  const std::vector<std::pair<int, std::size_t>> rows = {
-      {10, 4}, {24, 4}, {30, 10}, {37, 17}, {38, 18}, {78, 18}, {300, 18}};
+  const std::vector<std::pair<int, std::size_t>> rows = {{10, 4},  {24, 4},  {30, 10}, {37, 17},
+                                                         {38, 18}, {78, 18}, {300, 18}};
   for (const auto& [width, column] : rows) {
     SCOPED_TRACE(width);
     std::string help = FormatHelp("vantrel", width);

@@ -79,8 +79,8 @@ TEST(OptionsTest, DefaultsWithNoWords) {
 
 TEST(OptionsTest, EveryOptionReachesItsField) {
   CheckCases({
-      {{"-l", "a.log", "-m", "QM1", "-q", "Q1", "-u", "http://h/x", "-b", "-U", "bob", "-P",
-        "pw", "-v", "-p", "-w", "30", "-c", "10", "-C", "2000"},
+      {{"-l", "a.log", "-m", "QM1", "-q", "Q1", "-u", "http://h/x", "-b", "-U",  "bob",
+        "-P", "pw",    "-v", "-p",  "-w", "30", "-c", "10",         "-C", "2000"},
        "l=a.log m=QM1 q=Q1 u=http://h/x b=1 U=bob P=pw v=1 p=1 w=30 c=10 C=2000"},
       // Case matters: -c/-C, -p/-P, -u/-U are different options.
       {{"-c1", "-C2", "-p", "-Px", "-uA", "-UB"}, "u=A U=B P=x p=1 c=1 C=2"},
@@ -92,13 +92,13 @@ TEST(OptionsTest, ValueForms) {
       {{"-w", "30"}, "w=30"},
       {{"-w30"}, "w=30"},
       {{"-w=30"}, "w=30"},
-      {{"-l=a=b"}, "l=a=b"},           // only the first '=' joins
-      {{"-l="}, "l="},                 // an empty joined value
-      {{"-l", ""}, "l="},              // an empty separate value
-      {{"-lv"}, "l=v"},                // attached value, not a group
-      {{"-l-"}, "l=-"},                // a lone hyphen only as an attached value
-      {{"-bvp"}, "b=1 v=1 p=1"},       // grouped flags
-      {{"-bw30"}, "b=1 w=30"},         // a value-taking option last in a group
+      {{"-l=a=b"}, "l=a=b"},      // only the first '=' joins
+      {{"-l="}, "l="},            // an empty joined value
+      {{"-l", ""}, "l="},         // an empty separate value
+      {{"-lv"}, "l=v"},           // attached value, not a group
+      {{"-l-"}, "l=-"},           // a lone hyphen only as an attached value
+      {{"-bvp"}, "b=1 v=1 p=1"},  // grouped flags
+      {{"-bw30"}, "b=1 w=30"},    // a value-taking option last in a group
       {{"-bw", "30"}, "b=1 w=30"},
       {{"-bw=30"}, "b=1 w=30"},
       {{"-vbl", "x"}, "l=x b=1 v=1"},
@@ -111,18 +111,18 @@ TEST(OptionsTest, ValueForms) {
 
 TEST(OptionsTest, ValuesBeginningWithAHyphen) {
   CheckCases({
-      {{"-w", "-5"}, "w=-5"},            // a negative number may stand alone
+      {{"-w", "-5"}, "w=-5"},  // a negative number may stand alone
       {{"-l", "-5"}, "l=-5"},
       {{"-l", "-.5"}, "l=-.5"},
       {{"-l", "-1.5"}, "l=-1.5"},
       {{"-w=-5"}, "w=-5"},
       {{"-w-5"}, "w=-5"},
-      {{"-l-x"}, "l=-x"},               // attached
+      {{"-l-x"}, "l=-x"},  // attached
       {{"-l=-x"}, "l=-x"},
-      {{"-l", "-my log"}, "l=-my log"},   // contains a blank
+      {{"-l", "-my log"}, "l=-my log"},  // contains a blank
       {{"-l", "-a b"}, "l=-a b"},
       {{"-l", "-m=a b", "-m", "Q"}, "l=-m=a b m=Q"},
-      {{"-my log"}, "m=y log"},           // not after an option: -m with a value
+      {{"-my log"}, "m=y log"},  // not after an option: -m with a value
       {{"-la b"}, "l=a b"},
       {{"-l", "-x"}, "error: argument -l: expected one argument"},
       {{"-l", "-"}, "error: argument -l: expected one argument"},  // a lone hyphen is no value
@@ -190,8 +190,8 @@ TEST(OptionsTest, HelpAndItsPrefixes) {
       {{"--h"}, "help"},
       {{"-vh"}, "help"},
       {{"-bh"}, "help"},
-      {{"-h", "-x", "-w", "z"}, "help"},     // help ends parsing where it stands
-      {{"-x", "-h"}, "help"},                // unrecognized words are reported only at the end
+      {{"-h", "-x", "-w", "z"}, "help"},  // help ends parsing where it stands
+      {{"-x", "-h"}, "help"},             // unrecognized words are reported only at the end
       {{"-w", "z", "-h"}, "error: argument -w: invalid int value: 'z'"},
       {{"-hx"}, "error: argument -h/--help: ignored explicit argument 'x'"},
       {{"--help=x"}, "error: argument -h/--help: ignored explicit argument 'x'"},

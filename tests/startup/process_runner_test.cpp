@@ -85,14 +85,15 @@ TEST(ProcessRunnerTest, SignalAndStartFailure) {
 }
 
 TEST(ProcessRunnerTest, PseudoTerminalAnswersPrompts) {
-  ProcessSpec request = Shell("printf 'name? '; read a; stty -echo; printf 'secret? '; read b; "
-                           "stty echo; echo \"got $a/$b\"");
+  ProcessSpec request = Shell(
+      "printf 'name? '; read a; stty -echo; printf 'secret? '; read b; "
+      "stty echo; echo \"got $a/$b\"");
   PtyResult r = RunInPty(request, {{"name? ", "ann\n"}, {"secret? ", "pw\n"}}, true);
   ASSERT_EQ(r.steps_seen, 2u) << r.process.Describe();
   EXPECT_EQ(r.echo_at_step, (std::vector<bool>{true, false}));
   EXPECT_TRUE(r.echo_at_end);
   EXPECT_EQ(r.process.exit_status, 0);
-  EXPECT_NE(r.process.out.find("ann"), std::string::npos);   // echoed
+  EXPECT_NE(r.process.out.find("ann"), std::string::npos);  // echoed
   EXPECT_NE(r.process.out.find("got ann/pw"), std::string::npos);
   EXPECT_NE(r.process.out.find("secret? got"), std::string::npos);  // "pw" not echoed
 }

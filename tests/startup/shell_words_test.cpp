@@ -57,12 +57,9 @@ TEST(ShellWordsTest, Splits) {
 
 TEST(ShellWordsTest, Faults) {
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"-u 'http://h", "an unclosed single quote"},
-      {"'", "an unclosed single quote"},
-      {"-u \"http://h", "an unclosed double quote"},
-      {"\"a\\\"", "an unclosed double quote"},
-      {"\"a\\", "an unclosed double quote"},
-      {"-v \\", "a lone backslash at the end"},
+      {"-u 'http://h", "an unclosed single quote"},  {"'", "an unclosed single quote"},
+      {"-u \"http://h", "an unclosed double quote"}, {"\"a\\\"", "an unclosed double quote"},
+      {"\"a\\", "an unclosed double quote"},         {"-v \\", "a lone backslash at the end"},
       {"'a'\\", "a lone backslash at the end"},
   };
   for (const auto& [text, expected] : rows) {

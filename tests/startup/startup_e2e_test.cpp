@@ -22,7 +22,8 @@ using test::ProcessResult;
 using test::ProcessSpec;
 using test::TempDir;
 
-ProcessSpec VantrelProcess(const std::vector<std::string>& args, const std::string& argv0 = "vantrel") {
+ProcessSpec VantrelProcess(const std::vector<std::string>& args,
+                           const std::string& argv0 = "vantrel") {
   ProcessSpec request;
   request.program = VANTREL_BINARY;
   request.argv.push_back(argv0);
@@ -32,7 +33,9 @@ ProcessSpec VantrelProcess(const std::vector<std::string>& args, const std::stri
   return request;
 }
 
-ProcessResult RunVantrel(const std::vector<std::string>& args) { return test::RunProcess(VantrelProcess(args)); }
+ProcessResult RunVantrel(const std::vector<std::string>& args) {
+  return test::RunProcess(VantrelProcess(args));
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -94,12 +97,14 @@ TEST(StartUpE2eTest, HelpOnStdoutAt78ColumnsWhenNotATerminal) {
 TEST(StartUpE2eTest, HelpWidthOnATerminal) {
   struct Row {
     std::optional<std::string> columns;  // COLUMNS
-    unsigned short terminal;            // the terminal's own width
+    unsigned short terminal;             // the terminal's own width
     int width;
   };
-  const std::vector<Row> rows = {
-      {"60", 100, 58}, {std::nullopt, 100, 98}, {std::nullopt, 50, 48}, {"junk", 70, 68},
-      {"0", 70, 68}};
+  const std::vector<Row> rows = {{"60", 100, 58},
+                                 {std::nullopt, 100, 98},
+                                 {std::nullopt, 50, 48},
+                                 {"junk", 70, 68},
+                                 {"0", 70, 68}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.width);
     ProcessSpec request = VantrelProcess({"-h"});
@@ -155,8 +160,7 @@ TEST(StartUpE2eTest, TriggerMessageAndTriggerWordErrors) {
   };
   const std::vector<Row> rows = {
       {"short", "trigger message is 5 characters long; an MQTMC2 has 732"},
-      {accented,
-       "trigger message holds a character that is not ASCII (byte 0xC3 at offset 100)"},
+      {accented, "trigger message holds a character that is not ASCII (byte 0xC3 at offset 100)"},
       {test::BuildTmc2({"Q", "", "", "-u 'http://x", "QM"}),
        "trigger words have an unclosed single quote"},
       {test::BuildTmc2({"Q", "", "-l \"a.log", "-u x", "QM"}),
@@ -164,8 +168,7 @@ TEST(StartUpE2eTest, TriggerMessageAndTriggerWordErrors) {
       {test::BuildTmc2({"Q", "", std::string(63, ' ') + "\\", "-u x", "QM"}),
        "trigger words have a lone backslash at the end"},
       {test::BuildTmc2({"Q", "", "two", "one -u x", "QM"}), "unrecognized arguments: two"},
-      {test::BuildTmc2({"Q", "", "-w x", "-u x", "QM"}),
-       "argument -w: invalid int value: 'x'"},
+      {test::BuildTmc2({"Q", "", "-w x", "-u x", "QM"}), "argument -w: invalid int value: 'x'"},
       {test::BuildTmc2({"Q", "", "-l -", "-u x", "QM"}), "argument -l: expected one argument"},
       {test::BuildTmc2({"Q", "", "-", "-u x", "QM"}), "unrecognized arguments: -"},
       {test::BuildTmc2({"Q", "", "-w \"a'b\\\\c\"", "-u x", "QM"}),
@@ -188,9 +191,8 @@ TEST(StartUpE2eTest, MissingUrl) {
     ProcessResult r = RunVantrel(args);
     ASSERT_TRUE(r.exited) << r.Describe();
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(Records(r.err),
-              (std::vector<std::string>{"The LstrURL parameter is mandatory",
-                                        "NOT A RECORD: No LstrURL provided"}));
+    EXPECT_EQ(Records(r.err), (std::vector<std::string>{"The LstrURL parameter is mandatory",
+                                                        "NOT A RECORD: No LstrURL provided"}));
     EXPECT_EQ(r.out, "");
   }
   // With a log file: the record to the file and standard output, the message alone on
@@ -215,11 +217,11 @@ TEST(StartUpE2eTest, StartUpLinesInOrder) {
   ASSERT_TRUE(r.exited) << r.Describe();
   std::vector<std::string> records = Records(r.err);
   ASSERT_GE(records.size(), 4u) << r.err;
-  EXPECT_EQ(std::vector<std::string>(records.begin(), records.begin() + 4),
-            (std::vector<std::string>{"Vantrel Version:1.0.0 by Osmarin Software",
-                                      "Build Date: Dec 12 2021",
-                                      "This application was run from the command line",
-                                      "Connecting to queue manager 'QM2'"}));
+  EXPECT_EQ(
+      std::vector<std::string>(records.begin(), records.begin() + 4),
+      (std::vector<std::string>{
+          "Vantrel Version:1.0.0 by Osmarin Software", "Build Date: Dec 12 2021",
+          "This application was run from the command line", "Connecting to queue manager 'QM2'"}));
   EXPECT_EQ(r.out, "");
 
   // Without -v the INFO lines do not appear at all.
@@ -235,9 +237,9 @@ TEST(StartUpE2eTest, LogFileIsAppendedAndCreatedEvenWhenEmpty) {
   TempDir dir("vantrel-startup");
   const std::string log = dir.File("run.log");
   // Stopped at the password prompt, after the log set-up, with no record written yet.
-  test::PtyResult at_prompt = test::RunInPty(
-      VantrelProcess({"-l", log, "-u", "http://h", "-U", "bob"}),
-      {{"Please enter password for user 'bob': ", "\x03"}});
+  test::PtyResult at_prompt =
+      test::RunInPty(VantrelProcess({"-l", log, "-u", "http://h", "-U", "bob"}),
+                     {{"Please enter password for user 'bob': ", "\x03"}});
   ASSERT_EQ(at_prompt.steps_seen, 1u) << at_prompt.process.Describe();
   EXPECT_TRUE(test::PathExists(log));
   EXPECT_EQ(test::ReadFileText(log), "");
@@ -247,11 +249,11 @@ TEST(StartUpE2eTest, LogFileIsAppendedAndCreatedEvenWhenEmpty) {
   const std::string first = test::ReadFileText(log);
   std::vector<std::string> in_file = Records(first);
   ASSERT_GE(in_file.size(), 4u) << first;
-  EXPECT_EQ(std::vector<std::string>(in_file.begin(), in_file.begin() + 4),
-            (std::vector<std::string>{"Vantrel Version:1.0.0 by Osmarin Software",
-                                      "Build Date: Dec 12 2021",
-                                      "This application was run from the command line",
-                                      "Connecting to queue manager ''"}));
+  EXPECT_EQ(
+      std::vector<std::string>(in_file.begin(), in_file.begin() + 4),
+      (std::vector<std::string>{
+          "Vantrel Version:1.0.0 by Osmarin Software", "Build Date: Dec 12 2021",
+          "This application was run from the command line", "Connecting to queue manager ''"}));
   EXPECT_EQ(first, r.out);  // the same records on standard output
   EXPECT_EQ(r.err.find("Vantrel Version"), std::string::npos);
 
@@ -274,8 +276,8 @@ TEST(StartUpE2eTest, LogFileThatCannotBeOpened) {
 }
 
 TEST(StartUpE2eTest, TriggeredRun) {
-  std::string tmc = test::BuildTmc2({"Q1", "PROC", "-u http://trigger -m QM2",
-                                     "-v -u http://user", "QM1"});
+  std::string tmc =
+      test::BuildTmc2({"Q1", "PROC", "-u http://trigger -m QM2", "-v -u http://user", "QM1"});
   // What a trigger monitor appends (EnvData words) is parsed, then dropped.
   ProcessResult r = RunVantrel({tmc, "-q", "QX", "-b"});
   ASSERT_TRUE(r.exited) << r.Describe();
@@ -304,8 +306,8 @@ TEST(StartUpE2eTest, TriggeredRun) {
 
 TEST(StartUpE2eTest, PasswordNeverShown) {
   TempDir dir("vantrel-startup");
-  ProcessResult r = RunVantrel({"-l", dir.File("run.log"), "-v", "-u", "http://h", "-U", "bob", "-P",
-                         "s3cret"});
+  ProcessResult r =
+      RunVantrel({"-l", dir.File("run.log"), "-v", "-u", "http://h", "-U", "bob", "-P", "s3cret"});
   ASSERT_TRUE(r.exited) << r.Describe();
   std::vector<std::string> records = Records(r.out);
   ASSERT_GE(records.size(), 4u) << r.out;
@@ -341,8 +343,7 @@ TEST(StartUpE2eTest, PasswordPromptOnTheTerminal) {
     ASSERT_GE(records.size(), 4u) << r.process.err;
     EXPECT_EQ(records[3], with_user);
     if (row.typed.size() > 1) {
-      EXPECT_EQ(r.process.err.find(row.typed.substr(0, row.typed.size() - 1)),
-                std::string::npos);
+      EXPECT_EQ(r.process.err.find(row.typed.substr(0, row.typed.size() - 1)), std::string::npos);
     }
   }
 }
@@ -350,7 +351,8 @@ TEST(StartUpE2eTest, PasswordPromptOnTheTerminal) {
 TEST(StartUpE2eTest, PasswordPromptRestoresEchoOnASignal) {
   const std::string prompt = "Please enter password for user 'bob': ";
   // Ctrl-C typed half-way through the password.
-  test::PtyResult r = test::RunInPty(VantrelProcess({"-u", "http://h", "-U", "bob"}), {{prompt, "ab\x03"}});
+  test::PtyResult r =
+      test::RunInPty(VantrelProcess({"-u", "http://h", "-U", "bob"}), {{prompt, "ab\x03"}});
   ASSERT_EQ(r.steps_seen, 1u) << r.process.Describe();
   EXPECT_FALSE(r.echo_at_step[0]);
   EXPECT_FALSE(r.process.exited) << r.process.Describe();

@@ -87,8 +87,8 @@ TEST(StartUpTest, NamesFromTheCommandLine) {
 }
 
 TEST(StartUpTest, TriggerMessageReplacesTheCommandLine) {
-  std::string tmc = test::BuildTmc2({"  Q1  ", "PROC", "-u http://trigger -w 7", "-v -u http://user -b",
-                                     "QM1"});
+  std::string tmc =
+      test::BuildTmc2({"  Q1  ", "PROC", "-u http://trigger -w 7", "-v -u http://user -b", "QM1"});
   // Options the trigger monitor appends, and options of the real command line, are dropped.
   StartUpResult r = RunStartUp({tmc, "-u", "http://real", "-p", "-c", "9", "-m", "X"});
   EXPECT_TRUE(r.Triggered);

@@ -70,8 +70,7 @@ TEST(TriggerMessageTest, Faults) {
       {"x", "trigger message is 1 characters long; an MQTMC2 has 732"},
       {whole.substr(0, 684), "trigger message is 684 characters long; an MQTMC2 has 732"},
       {whole.substr(0, 731), "trigger message is 731 characters long; an MQTMC2 has 732"},
-      {accented,
-       "trigger message holds a character that is not ASCII (byte 0xC3 at offset 20)"},
+      {accented, "trigger message holds a character that is not ASCII (byte 0xC3 at offset 20)"},
       {"-\x80", "trigger message holds a character that is not ASCII (byte 0x80 at offset 1)"},
   };
   for (const Row& row : rows) {

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,7 +72,8 @@ void IgnoreSigpipe() {
 // A program named without '/' is looked up on the child's PATH, or on the system's program
 // folders when the child has none, never on the PATH of the shell that runs the tests.
 std::string ResolveProgram(const ProcessSpec& request) {
-  std::string program = request.program.empty() && !request.argv.empty() ? request.argv[0] : request.program;
+  std::string program =
+      request.program.empty() && !request.argv.empty() ? request.argv[0] : request.program;
   if (program.find('/') != std::string::npos) return program;
   const auto path = request.env.find("PATH");
   std::stringstream dirs(path != request.env.end() && path->second ? *path->second : kSystemPath);

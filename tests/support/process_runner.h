@@ -41,13 +41,13 @@ std::vector<std::string> ChildEnvironment(
 inline constexpr char kSystemPath[] = "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
 
 struct ProcessResult {
-  bool exited = false;     // the child called exit; `exit_status` holds its status
+  bool exited = false;  // the child called exit; `exit_status` holds its status
   int exit_status = -1;
-  int signal = 0;          // the signal that ended the child when it did not exit
-  bool timed_out = false;  // the runner killed the child (SIGKILL) after the time-out
+  int signal = 0;             // the signal that ended the child when it did not exit
+  bool timed_out = false;     // the runner killed the child (SIGKILL) after the time-out
   bool start_failed = false;  // the program could not be started (see `err`)
-  std::string out;         // everything written to standard output
-  std::string err;         // everything written to standard error
+  std::string out;            // everything written to standard output
+  std::string err;            // everything written to standard error
 
   // "exit 2", "signal 9 (timed out)", ... followed by the captured streams; for failure
   // messages of assertions.
@@ -78,9 +78,9 @@ struct PtyResult {
 };
 
 // Runs the child with standard input, standard output and its controlling terminal on a
-// new pseudo-terminal of `columns` x 24 (the child's end is awaited, not the terminal's). Standard error goes to `process.err` through a
-// pipe unless `stderr_on_terminal` is true. The terminal starts in canonical mode with
-// echo on, as a user's shell leaves it.
+// new pseudo-terminal of `columns` x 24 (the child's end is awaited, not the terminal's). Standard
+// error goes to `process.err` through a pipe unless `stderr_on_terminal` is true. The terminal
+// starts in canonical mode with echo on, as a user's shell leaves it.
 PtyResult RunInPty(const ProcessSpec& request, const std::vector<PtyStep>& steps,
                    bool stderr_on_terminal = false, unsigned short columns = 80);
 

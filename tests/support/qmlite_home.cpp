@@ -9,7 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 
-
 namespace vantrel::test {
 namespace {
 
@@ -129,8 +128,7 @@ void QmliteHome::Put(const std::string& qm, const std::string& queue,
   Tool(args);
 }
 
-std::vector<BrowsedMessage> QmliteHome::Browse(const std::string& qm,
-                                               const std::string& queue) {
+std::vector<BrowsedMessage> QmliteHome::Browse(const std::string& qm, const std::string& queue) {
   std::istringstream lines(Tool({"browse", qm, queue, "--json"}));
   std::vector<BrowsedMessage> messages;
   std::string line;

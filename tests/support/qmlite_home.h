@@ -43,9 +43,8 @@ class QmliteHome {
                           const std::string& password = "");
   std::string Mqsc(const std::string& qm, const std::string& command);
   // One message per body, each put as a file so that a body may hold line feeds.
-  void Put(const std::string& qm, const std::string& queue,
-           const std::vector<std::string>& bodies, int backout_count = 0,
-           const std::vector<std::string>& extra_args = {});
+  void Put(const std::string& qm, const std::string& queue, const std::vector<std::string>& bodies,
+           int backout_count = 0, const std::vector<std::string>& extra_args = {});
   std::vector<BrowsedMessage> Browse(const std::string& qm, const std::string& queue);
   long Depth(const std::string& qm, const std::string& queue);
 

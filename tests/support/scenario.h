@@ -24,15 +24,27 @@ struct Scenario {
   explicit Scenario(std::string name) : name(std::move(name)) {}
 
   // Chained setters, so that a table of scenarios reads as data.
-  Scenario& Mqsc(std::vector<std::string> commands) { mqsc = std::move(commands); return *this; }
+  Scenario& Mqsc(std::vector<std::string> commands) {
+    mqsc = std::move(commands);
+    return *this;
+  }
   Scenario& Messages(std::vector<std::string> messages, int count = 0) {
     bodies = std::move(messages);
     backout_count = count;
     return *this;
   }
-  Scenario& PutWith(std::vector<std::string> words) { put_args = std::move(words); return *this; }
-  Scenario& Run(std::vector<std::string> words) { args = std::move(words); return *this; }
-  Scenario& Fail(std::string request) { fail = std::move(request); return *this; }
+  Scenario& PutWith(std::vector<std::string> words) {
+    put_args = std::move(words);
+    return *this;
+  }
+  Scenario& Run(std::vector<std::string> words) {
+    args = std::move(words);
+    return *this;
+  }
+  Scenario& Fail(std::string request) {
+    fail = std::move(request);
+    return *this;
+  }
   Scenario& User(std::string id, std::string secret) {
     user = std::move(id);
     password = std::move(secret);
@@ -43,22 +55,43 @@ struct Scenario {
     exit_message = std::move(message);
     return *this;
   }
-  Scenario& Log(std::vector<std::string> expected) { lines = std::move(expected); return *this; }
+  Scenario& Log(std::vector<std::string> expected) {
+    lines = std::move(expected);
+    return *this;
+  }
   Scenario& Leaves(long count, std::vector<int> counts = {}) {
     depth = count;
     backout_counts = std::move(counts);
     return *this;
   }
-  Scenario& BackoutQueueHolds(long count) { bo_depth = count; return *this; }
-  Scenario& TriggerAfter(std::string word) { trigger = std::move(word); return *this; }
-  Scenario& TakesAtLeast(std::chrono::milliseconds time) { min_duration = time; return *this; }
+  Scenario& BackoutQueueHolds(long count) {
+    bo_depth = count;
+    return *this;
+  }
+  Scenario& TriggerAfter(std::string word) {
+    trigger = std::move(word);
+    return *this;
+  }
+  Scenario& TakesAtLeast(std::chrono::milliseconds time) {
+    min_duration = time;
+    return *this;
+  }
   Scenario& Answers(std::vector<HttpResponse> responses) {
     answers = std::move(responses);
     return *this;
   }
-  Scenario& Url(std::string text) { url = std::move(text); return *this; }
-  Scenario& Https() { https = true; return *this; }
-  Scenario& Quiet() { verbose = false; return *this; }
+  Scenario& Url(std::string text) {
+    url = std::move(text);
+    return *this;
+  }
+  Scenario& Https() {
+    https = true;
+    return *this;
+  }
+  Scenario& Quiet() {
+    verbose = false;
+    return *this;
+  }
   Scenario& Received(std::vector<ExpectedPost> posts) {
     received = std::move(posts);
     check_received = true;
@@ -78,9 +111,9 @@ struct Scenario {
   // listener's "http://127.0.0.1:<port>" (https:// with Https()) and {port} for its port.
   std::string url = "{base}/";
   bool verbose = true;
-  bool https = false;  // the listener speaks TLS with a self-signed certificate
+  bool https = false;                 // the listener speaks TLS with a self-signed certificate
   std::vector<HttpResponse> answers;  // the listener's first answers; then 200 OK, no body
-  std::string fail;  // QMLITE_FAIL for the run; empty for none
+  std::string fail;                   // QMLITE_FAIL for the run; empty for none
   // QM1 is created with this user id and password when `user` is not empty.
   std::string user;
   std::string password;

@@ -3,6 +3,7 @@
 // CA through the system store, which is where libcurl's Schannel looks.
 //   trust_root_ca.exe CA.pem
 #include <windows.h>
+// wincrypt.h stands on the types of windows.h.
 #include <wincrypt.h>
 
 #include <cstdio>
@@ -31,17 +32,17 @@ int main(int argc, char** argv) {
   const std::string text = pem.str();
   if (!file || text.empty()) return Fail("cannot read the certificate file");
   DWORD size = 0;
-  if (!CryptStringToBinaryA(text.c_str(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER,
-                            nullptr, &size, nullptr, nullptr)) {
+  if (!CryptStringToBinaryA(text.c_str(), static_cast<DWORD>(text.size()),
+                            CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
     return Fail("not a PEM certificate");
   }
   std::vector<BYTE> der(size);
-  if (!CryptStringToBinaryA(text.c_str(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER,
-                            der.data(), &size, nullptr, nullptr)) {
+  if (!CryptStringToBinaryA(text.c_str(), static_cast<DWORD>(text.size()),
+                            CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr)) {
     return Fail("not a PEM certificate");
   }
-  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                   CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  HCERTSTORE store =
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
   if (store == nullptr) return Fail("cannot open the local machine's root store");
   const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
                                                       CERT_STORE_ADD_REPLACE_EXISTING, nullptr);

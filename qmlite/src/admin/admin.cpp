@@ -7,13 +7,13 @@
 #include <functional>
 #include <limits>
 
-#include "platform/auth.h"
-#include "queue/context.h"
-#include "platform/error_log.h"
 #include "base/fields.h"
+#include "platform/auth.h"
+#include "platform/error_log.h"
 #include "platform/file_system.h"
-#include "shared/liveness.h"
+#include "queue/context.h"
 #include "queue/queue_manager.h"
+#include "shared/liveness.h"
 
 namespace qmlite {
 namespace {

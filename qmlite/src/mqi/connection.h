@@ -16,11 +16,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/error_log.h"
 #include "base/errors.h"
-#include "shared/liveness.h"
+#include "platform/error_log.h"
 #include "queue/messages.h"
 #include "queue/queue_manager.h"
+#include "shared/liveness.h"
 
 namespace qmlite {
 

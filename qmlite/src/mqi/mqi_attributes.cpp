@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "mqi/connection.h"
 #include "base/fields.h"
+#include "mqi/connection.h"
 
 namespace qmlite {
 namespace {
@@ -130,8 +130,8 @@ void CheckSelectors(MQLONG count, const MQLONG* selectors) {
   if (count > 0 && !selectors) throw MqiFailure{MQRC_SELECTOR_ERROR};
 }
 
-MQLONG Inquire(MQHCONN hconn, MQHOBJ hobj, MQLONG count, const MQLONG* selectors,
-               MQLONG int_count, MQLONG* ints, MQLONG char_length, char* chars) {
+MQLONG Inquire(MQHCONN hconn, MQHOBJ hobj, MQLONG count, const MQLONG* selectors, MQLONG int_count,
+               MQLONG* ints, MQLONG char_length, char* chars) {
   ConnectionRef conn(hconn);
   ObjectHandle& obj = conn->Object(hobj);
   if (!(obj.options & MQOO_INQUIRE)) throw MqiFailure{MQRC_NOT_OPEN_FOR_INQUIRE};
@@ -235,8 +235,8 @@ void MQENTRY MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG pSe
                    MQLONG IntAttrCount, PMQLONG pIntAttrs, MQLONG CharAttrLength,
                    PMQCHAR pCharAttrs, PMQLONG pCompCode, PMQLONG pReason) {
   RunCall("MQINQ", pCompCode, pReason, [&] {
-    return Inquire(Hconn, Hobj, SelectorCount, pSelectors, IntAttrCount, pIntAttrs,
-                   CharAttrLength, pCharAttrs);
+    return Inquire(Hconn, Hobj, SelectorCount, pSelectors, IntAttrCount, pIntAttrs, CharAttrLength,
+                   pCharAttrs);
   });
 }
 

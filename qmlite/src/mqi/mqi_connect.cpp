@@ -1,9 +1,9 @@
 // MQCONN, MQCONNX, MQDISC, MQOPEN and MQCLOSE.
 #include <cstring>
 
-#include "platform/auth.h"
-#include "mqi/connection.h"
 #include "base/fields.h"
+#include "mqi/connection.h"
+#include "platform/auth.h"
 #include "platform/file_system.h"
 #include "platform/home.h"
 
@@ -169,7 +169,8 @@ MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options) {
     case MQOT_Q: {
       if (!qmgr.empty() && qmgr != conn.qmname()) throw MqiFailure{MQRC_UNKNOWN_OBJECT_Q_MGR};
       if (name.empty()) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
-      constexpr MQLONG kAccess = kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE | MQOO_SET;
+      constexpr MQLONG kAccess =
+          kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE | MQOO_SET;
       if ((options & kAccess) == 0) throw MqiFailure{MQRC_OPTIONS_ERROR};
       if ((options & MQOO_SAVE_ALL_CONTEXT) && !(options & kInputOptions)) {
         throw MqiFailure{MQRC_OPTIONS_ERROR};
@@ -236,8 +237,8 @@ void MQENTRY MQCONN(PMQCHAR pQMgrName, PMQHCONN pHconn, PMQLONG pCompCode, PMQLO
   RunCall("MQCONN", pCompCode, pReason, [&] { return Connect(pQMgrName, nullptr, pHconn); });
 }
 
-void MQENTRY MQCONNX(PMQCHAR pQMgrName, PMQCNO pConnectOpts, PMQHCONN pHconn,
-                     PMQLONG pCompCode, PMQLONG pReason) {
+void MQENTRY MQCONNX(PMQCHAR pQMgrName, PMQCNO pConnectOpts, PMQHCONN pHconn, PMQLONG pCompCode,
+                     PMQLONG pReason) {
   RunCall("MQCONNX", pCompCode, pReason, [&] {
     if (!pConnectOpts) throw MqiFailure{MQRC_CNO_ERROR};
     return Connect(pQMgrName, pConnectOpts, pHconn);

@@ -18,10 +18,10 @@
 #include <cstring>
 #include <thread>
 
+#include "base/fields.h"
 #include "mqi/connection.h"
 #include "queue/context.h"
 #include "queue/convert.h"
-#include "base/fields.h"
 
 namespace qmlite {
 namespace {
@@ -187,8 +187,8 @@ struct OfferResult {
 // get: discards it if it has expired, returns it without taking it (browse, or too
 // long for the buffer), or claims and returns it. `scan`, when `c` comes from a read
 // still open, is ended before anything is written.
-OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req,
-                  const GetBuffers& out, Candidate& c, std::uint64_t epoch, MessageScan* scan) {
+OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, const GetBuffers& out,
+                  Candidate& c, std::uint64_t epoch, MessageScan* scan) {
   Database& db = conn.qm->db();
   SharedState& shared = conn.qm->shared();
   const auto end_read = [scan] {
@@ -395,13 +395,14 @@ GetOutcome TryGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
   return TryPlainGet(conn, obj, req, out);
 }
 
-MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_length,
-           void* buffer, MQLONG* data_length) {
+MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_length, void* buffer,
+           MQLONG* data_length) {
   ConnectionRef conn(hconn);
   ObjectHandle& obj = conn->Object(hobj);
   auto* md = static_cast<MQMD*>(pmd);
   auto* gmo = static_cast<MQGMO*>(pgmo);
-  if (!md || std::memcmp(md->StrucId, MQMD_STRUC_ID, 4) != 0 || md->Version < 1 || md->Version > 2) {
+  if (!md || std::memcmp(md->StrucId, MQMD_STRUC_ID, 4) != 0 || md->Version < 1 ||
+      md->Version > 2) {
     throw MqiFailure{MQRC_MD_ERROR};
   }
   if (!gmo || std::memcmp(gmo->StrucId, MQGMO_STRUC_ID, 4) != 0 || gmo->Version < 1 ||
@@ -430,7 +431,8 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
     throw MqiFailure{MQRC_OPTIONS_ERROR};
   }
   if (browse && !(obj.options & MQOO_BROWSE)) throw MqiFailure{MQRC_NOT_OPEN_FOR_BROWSE};
-  if (!browse && !(obj.options & (MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE))) {
+  if (!browse &&
+      !(obj.options & (MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE))) {
     throw MqiFailure{MQRC_NOT_OPEN_FOR_INPUT};
   }
   bool wait = options & MQGMO_WAIT;
@@ -442,7 +444,7 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
   }
   // A version-1 MQGMO has no MatchOptions: both ids select, as with the default.
   MQLONG match = gmo->Version >= MQGMO_VERSION_2 ? gmo->MatchOptions
-                                                  : (MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID);
+                                                 : (MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID);
   if ((match & MQMO_MATCH_MSG_ID) && !AllZero(md->MsgId, sizeof md->MsgId)) {
     req.msg_id = std::string(reinterpret_cast<const char*>(md->MsgId), sizeof md->MsgId);
   }
@@ -480,7 +482,8 @@ struct PutTarget {
 
 MQLONG Put(Connection& conn, const PutTarget& target, MQMD* md, MQPMO* pmo, MQLONG length,
            const void* buffer, bool is_put1) {
-  if (!md || std::memcmp(md->StrucId, MQMD_STRUC_ID, 4) != 0 || md->Version < 1 || md->Version > 2) {
+  if (!md || std::memcmp(md->StrucId, MQMD_STRUC_ID, 4) != 0 || md->Version < 1 ||
+      md->Version > 2) {
     throw MqiFailure{MQRC_MD_ERROR};
   }
   if (!pmo || std::memcmp(pmo->StrucId, MQPMO_STRUC_ID, 4) != 0 || pmo->Version < 1 ||
@@ -600,8 +603,8 @@ using namespace qmlite;
 extern "C" {
 
 void MQENTRY MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpts,
-                   MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pDataLength,
-                   PMQLONG pCompCode, PMQLONG pReason) {
+                   MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode,
+                   PMQLONG pReason) {
   RunCall("MQGET", pCompCode, pReason, [&] {
     return Get(Hconn, Hobj, pMsgDesc, pGetMsgOpts, BufferLength, pBuffer, pDataLength);
   });
@@ -612,7 +615,8 @@ void MQENTRY MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsg
   RunCall("MQPUT", pCompCode, pReason, [&] {
     ConnectionRef conn(Hconn);
     ObjectHandle& obj = conn->Object(Hobj);
-    if (obj.type != MQOT_Q || !(obj.options & MQOO_OUTPUT)) throw MqiFailure{MQRC_NOT_OPEN_FOR_OUTPUT};
+    if (obj.type != MQOT_Q || !(obj.options & MQOO_OUTPUT))
+      throw MqiFailure{MQRC_NOT_OPEN_FOR_OUTPUT};
     PutTarget target{obj.qid, obj.name, obj.options};
     return Put(*conn, target, static_cast<MQMD*>(pMsgDesc), static_cast<MQPMO*>(pPutMsgOpts),
                BufferLength, pBuffer, false);
@@ -620,8 +624,7 @@ void MQENTRY MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsg
 }
 
 void MQENTRY MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts,
-                    MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pCompCode,
-                    PMQLONG pReason) {
+                    MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pCompCode, PMQLONG pReason) {
   RunCall("MQPUT1", pCompCode, pReason, [&] {
     ConnectionRef conn(Hconn);
     if (!pObjDesc) throw MqiFailure{MQRC_OD_ERROR};

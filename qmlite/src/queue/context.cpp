@@ -72,8 +72,8 @@ void GenerateMsgId(MQBYTE24 msg_id) {
   static std::atomic<std::uint32_t> counter{0};
   timeval now{};
   gettimeofday(&now, nullptr);
-  std::uint64_t micros = static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
-                         static_cast<std::uint64_t>(now.tv_usec);
+  std::uint64_t micros =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_usec);
   std::memcpy(msg_id, "QML ", 4);
   PutBigEndian(msg_id + 4, micros, 8);
   PutBigEndian(msg_id + 12, static_cast<std::uint64_t>(getpid()), 4);

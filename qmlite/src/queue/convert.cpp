@@ -21,16 +21,15 @@ struct EbcdicPair {
 
 // Characters where CCSIDs 37 and 500 agree.
 constexpr EbcdicPair kCommonEbcdic[] = {
-    {0x00, 0x00}, {0x05, '\t'}, {0x25, '\n'}, {0x0D, '\r'}, {0x40, ' '},  {0x7F, '"'},
-    {0x7B, '#'},  {0x5B, '$'},  {0x6C, '%'},  {0x50, '&'},  {0x7D, '\''}, {0x4D, '('},
-    {0x5D, ')'},  {0x5C, '*'},  {0x4E, '+'},  {0x6B, ','},  {0x60, '-'},  {0x4B, '.'},
-    {0x61, '/'},  {0x7A, ':'},  {0x5E, ';'},  {0x4C, '<'},  {0x7E, '='},  {0x6E, '>'},
-    {0x6F, '?'},  {0x7C, '@'},  {0xE0, '\\'}, {0x6D, '_'},  {0x79, '`'},  {0xC0, '{'},
-    {0xD0, '}'},  {0xA1, '~'},  {0x6A, 0xA6},
+    {0x00, 0x00}, {0x05, '\t'}, {0x25, '\n'}, {0x0D, '\r'}, {0x40, ' '},  {0x7F, '"'},  {0x7B, '#'},
+    {0x5B, '$'},  {0x6C, '%'},  {0x50, '&'},  {0x7D, '\''}, {0x4D, '('},  {0x5D, ')'},  {0x5C, '*'},
+    {0x4E, '+'},  {0x6B, ','},  {0x60, '-'},  {0x4B, '.'},  {0x61, '/'},  {0x7A, ':'},  {0x5E, ';'},
+    {0x4C, '<'},  {0x7E, '='},  {0x6E, '>'},  {0x6F, '?'},  {0x7C, '@'},  {0xE0, '\\'}, {0x6D, '_'},
+    {0x79, '`'},  {0xC0, '{'},  {0xD0, '}'},  {0xA1, '~'},  {0x6A, 0xA6},
 };
-constexpr EbcdicPair kOnly37[] = {{0x5A, '!'}, {0xBA, '['}, {0xBB, ']'}, {0xB0, '^'},
+constexpr EbcdicPair kOnly37[] = {{0x5A, '!'}, {0xBA, '['},  {0xBB, ']'}, {0xB0, '^'},
                                   {0x4F, '|'}, {0x4A, 0xA2}, {0x5F, 0xAC}};
-constexpr EbcdicPair kOnly500[] = {{0x4F, '!'}, {0x4A, '['}, {0x5A, ']'}, {0x5F, '^'},
+constexpr EbcdicPair kOnly500[] = {{0x4F, '!'}, {0x4A, '['},  {0x5A, ']'}, {0x5F, '^'},
                                    {0xBB, '|'}, {0xB0, 0xA2}, {0xBA, 0xAC}};
 
 constexpr char32_t kNone = 0xFFFFFFFF;
@@ -59,7 +58,8 @@ EbcdicTable BuildTable(bool us) {
     add({static_cast<unsigned char>(0xE2 + i), static_cast<char32_t>('S' + i)});
     add({static_cast<unsigned char>(0xA2 + i), static_cast<char32_t>('s' + i)});
   }
-  for (int i = 0; i < 10; ++i) add({static_cast<unsigned char>(0xF0 + i), static_cast<char32_t>('0' + i)});
+  for (int i = 0; i < 10; ++i)
+    add({static_cast<unsigned char>(0xF0 + i), static_cast<char32_t>('0' + i)});
   if (us) {
     for (const auto& p : kOnly37) add(p);
   } else {

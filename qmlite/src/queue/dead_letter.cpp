@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "queue/context.h"
 #include "base/fields.h"
+#include "queue/context.h"
 
 namespace qmlite {
 namespace {

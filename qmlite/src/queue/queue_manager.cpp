@@ -1,8 +1,8 @@
 // An open queue manager and the operations that change its queues.
 #include "queue/queue_manager.h"
 
-#include "platform/error_log.h"
 #include "base/errors.h"
+#include "platform/error_log.h"
 #include "platform/home.h"
 
 namespace qmlite {

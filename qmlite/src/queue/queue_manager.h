@@ -16,10 +16,10 @@
 #include "base/attributes.h"
 #include "queue/messages.h"
 #include "queue/objects.h"
-#include "shared/shared_state.h"
-#include "store/store.h"
 #include "queue/triggers.h"
 #include "queue/units_of_work.h"
+#include "shared/shared_state.h"
+#include "store/store.h"
 
 namespace qmlite {
 

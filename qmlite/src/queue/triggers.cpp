@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "base/fields.h"
+#include "platform/error_log.h"
 #include "queue/context.h"
 #include "queue/dead_letter.h"
-#include "platform/error_log.h"
-#include "base/fields.h"
 #include "queue/messages.h"
 
 namespace qmlite {

@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "shared/liveness.h"
 #include "queue/messages.h"
 #include "queue/objects.h"
+#include "shared/liveness.h"
 
 namespace qmlite {
 namespace {

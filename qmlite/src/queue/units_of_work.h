@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "queue/triggers.h"
 #include "shared/shared_state.h"
 #include "store/store.h"
-#include "queue/triggers.h"
 
 namespace qmlite {
 
