@@ -55,14 +55,14 @@ void RunQueueStatusCommand(Admin& admin, const MqscCommand& command, std::ostrea
 
 void RunQueueManagerCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
   const std::string& qmname = admin.Name();
-  QueueManagerAttributes attrs = admin.QueueManagerDefinition();
   if (command.verb == MqscVerb::kAlter) {
-    ApplyQueueManagerAttributes(command, attrs);
-    admin.AlterQueueManager(attrs);
+    admin.AlterQueueManager(
+        [&](QueueManagerAttributes& attrs) { ApplyQueueManagerAttributes(command, attrs); });
     out << "QMGR(" << qmname << ") changed." << '\n';
     return;
   }
-  out << FormatQueueManager(qmname, attrs, ParseDisplaySelection(command)) << '\n';
+  out << FormatQueueManager(qmname, admin.QueueManagerDefinition(), ParseDisplaySelection(command))
+      << '\n';
 }
 
 void RunQueueCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
@@ -81,10 +81,11 @@ void RunQueueCommand(Admin& admin, const MqscCommand& command, std::ostream& out
       return;
     }
     case MqscVerb::kAlter: {
-      std::optional<QueueAttributes> attrs = admin.FindQueue(command.name);
-      if (!attrs) throw MqscError(label + " not found");
-      ApplyQueueAttributes(command, *attrs);
-      admin.AlterQueue(command.name, *attrs);
+      if (!admin.FindQueue(command.name)) throw MqscError(label + " not found");
+      // Applied to the stored definition in the transaction that writes it, so that a
+      // program's MQSET meanwhile is kept.
+      admin.AlterQueue(command.name,
+                       [&](QueueAttributes& attrs) { ApplyQueueAttributes(command, attrs); });
       out << label << " changed." << '\n';
       return;
     }
@@ -135,10 +136,9 @@ void RunProcessCommand(Admin& admin, const MqscCommand& command, std::ostream& o
       return;
     }
     case MqscVerb::kAlter: {
-      std::optional<ProcessAttributes> attrs = admin.FindProcess(command.name);
-      if (!attrs) throw MqscError(label + " not found");
-      ApplyProcessAttributes(command, *attrs);
-      admin.AlterProcess(command.name, *attrs);
+      if (!admin.FindProcess(command.name)) throw MqscError(label + " not found");
+      admin.AlterProcess(command.name,
+                         [&](ProcessAttributes& attrs) { ApplyProcessAttributes(command, attrs); });
       out << label << " changed." << '\n';
       return;
     }

@@ -38,7 +38,7 @@ TEST_F(AdminTest, DefinitionsFollowReplaceAndExistenceRules) {
   qmlite::QueueAttributes attrs;
   attrs.descr = "first";
   EXPECT_THROW(admin.DefineQueue("Q1", attrs, false), qmlite::AdminError);
-  EXPECT_THROW(admin.AlterQueue("NOPE", attrs), qmlite::AdminError);
+  EXPECT_THROW(admin.AlterQueue("NOPE", [](qmlite::QueueAttributes&) {}), qmlite::AdminError);
   EXPECT_THROW(admin.DeleteQueue("NOPE"), qmlite::AdminError);
   attrs.trigdata = std::string(65, 'x');
   EXPECT_THROW(admin.DefineQueue("Q3", attrs, false), qmlite::AdminError) << "TRIGDATA > 64";
@@ -84,10 +84,15 @@ TEST_F(AdminTest, DefinitionsFollowReplaceAndExistenceRules) {
   process.applicid = "/bin/true";
   admin.DefineProcess("P1", process, false);
   EXPECT_THROW(admin.DefineProcess("P1", process, false), qmlite::AdminError);
-  EXPECT_THROW(admin.AlterProcess("P2", process), qmlite::AdminError);
-  process.envrdata = "&";
-  admin.AlterProcess("P1", process);
+  EXPECT_THROW(admin.AlterProcess("P2", [](qmlite::ProcessAttributes&) {}), qmlite::AdminError);
+  admin.AlterProcess("P1", [](qmlite::ProcessAttributes& p) { p.envrdata = "&"; });
   EXPECT_EQ(admin.FindProcess("P1")->envrdata, "&");
+  EXPECT_EQ(admin.FindProcess("P1")->applicid, "/bin/true") << "the rest stays";
+  EXPECT_THROW(
+      admin.AlterProcess("P1", [](qmlite::ProcessAttributes& p) { p.applicid.assign(257, 'x'); }),
+      qmlite::AdminError)
+      << "an edit is checked as a definition is";
+  EXPECT_EQ(admin.FindProcess("P1")->applicid, "/bin/true");
   Disconnect(h);
 }
 

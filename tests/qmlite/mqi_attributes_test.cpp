@@ -29,10 +29,10 @@ class AttributesTest : public QmliteTest {
     attrs.defpsist = MQPER_PERSISTENT;
     attrs.trigmpri = 2;
     admin.DefineQueue("APP.INPUT", attrs, false);
-    qmlite::QueueManagerAttributes qm = admin.QueueManagerDefinition();
-    qm.deadq = "APP.DLQ";
-    qm.trigint = 60000;
-    admin.AlterQueueManager(qm);
+    admin.AlterQueueManager([](qmlite::QueueManagerAttributes& qm) {
+      qm.deadq = "APP.DLQ";
+      qm.trigint = 60000;
+    });
     qmlite::ProcessAttributes process;
     process.descr = "consumer";
     process.applicid = "/opt/app/bin/consumer --flag";

@@ -317,10 +317,11 @@ TEST_F(GetPutTest, TooSmallBufferWarnsLeavesTheMessageAndGivesItsLength) {
 TEST_F(GetPutTest, QueueAttributesLimitPutsAndGets) {
   {
     qmlite::Admin admin(home_, "QM1");
-    qmlite::QueueAttributes attrs;
-    attrs.maxdepth = 2;
-    attrs.maxmsgl = 5;
-    admin.AlterQueue("Q1", attrs);
+    admin.AlterQueue("Q1", [](qmlite::QueueAttributes& attrs) {
+      attrs = qmlite::QueueAttributes();
+      attrs.maxdepth = 2;
+      attrs.maxmsgl = 5;
+    });
   }
   EXPECT_MQ(Put(hconn_, out_, "123456"), MQCC_FAILED, MQRC_MSG_TOO_BIG_FOR_Q);
   ASSERT_OK(Put(hconn_, out_, "12345"));
@@ -329,13 +330,10 @@ TEST_F(GetPutTest, QueueAttributesLimitPutsAndGets) {
   EXPECT_MQ(Put(hconn_, out_, "3"), MQCC_FAILED, MQRC_Q_FULL);
   ASSERT_OK(Back(hconn_));
   ASSERT_OK(Put(hconn_, out_, "3"));
-  {
-    qmlite::Admin admin(home_, "QM1");
-    qmlite::QueueAttributes attrs = *admin.FindQueue("Q1");
+  AlterQueue("Q1", [](qmlite::QueueAttributes& attrs) {
     attrs.inhibit_put = MQQA_PUT_INHIBITED;
     attrs.inhibit_get = MQQA_GET_INHIBITED;
-    admin.AlterQueue("Q1", attrs);
-  }
+  });
   EXPECT_MQ(Put(hconn_, out_, "4"), MQCC_FAILED, MQRC_PUT_INHIBITED);
   EXPECT_MQ(Get(hconn_, in_).result, MQCC_FAILED, MQRC_GET_INHIBITED);
   MQOD od = Descriptor("Q1");

@@ -89,10 +89,7 @@ class TriggerTest : public QmliteTest {
   }
 
   void SetQueueManager(const std::function<void(qmlite::QueueManagerAttributes&)>& change) {
-    qmlite::Admin admin(home_, "QM1");
-    qmlite::QueueManagerAttributes attrs = admin.QueueManagerDefinition();
-    change(attrs);
-    admin.AlterQueueManager(attrs);
+    qmlite::Admin(home_, "QM1").AlterQueueManager(change);
   }
 
   MQHCONN monitor_ = MQHC_UNUSABLE_HCONN;

@@ -205,10 +205,7 @@ class QmliteTest : public ::testing::Test {
   // Changes a queue's definition through the administration interface, as the tool does.
   void AlterQueue(const std::string& queue,
                   const std::function<void(qmlite::QueueAttributes&)>& change) {
-    qmlite::Admin admin(home_, "QM1");
-    qmlite::QueueAttributes attrs = *admin.FindQueue(queue);
-    change(attrs);
-    admin.AlterQueue(queue, attrs);
+    qmlite::Admin(home_, "QM1").AlterQueue(queue, change);
   }
 
   static MQLONG InqInt(MQHCONN hconn, MQHOBJ hobj, MQLONG selector) {

@@ -219,12 +219,14 @@ void Admin::DefineQueue(const std::string& name, const QueueAttributes& attrs, b
   });
 }
 
-void Admin::AlterQueue(const std::string& name, const QueueAttributes& attrs) {
-  CheckRecord(QueueAttributeTable(), attrs);
+void Admin::AlterQueue(const std::string& name, const std::function<void(QueueAttributes&)>& edit) {
   Guarded(qm_->error_log_dir(), "cannot alter queue " + Quoted(name), [&] {
     const std::int64_t id = QueueId(qm_->db(), name);
     try {
-      qm_->ChangeQueue(id, [&](QueueAttributes& a) { a = attrs; });
+      qm_->ChangeQueue(id, [&](QueueAttributes& a) {
+        edit(a);
+        CheckRecord(QueueAttributeTable(), a);
+      });
     } catch (const MqiFailure&) {
       throw AdminError("queue " + Quoted(name) + " does not exist");
     }
@@ -301,14 +303,17 @@ void Admin::DefineProcess(const std::string& name, const ProcessAttributes& attr
   });
 }
 
-void Admin::AlterProcess(const std::string& name, const ProcessAttributes& attrs) {
-  CheckRecord(ProcessAttributeTable(), attrs);
+void Admin::AlterProcess(const std::string& name,
+                         const std::function<void(ProcessAttributes&)>& edit) {
   Guarded(qm_->error_log_dir(), "cannot alter process " + Quoted(name), [&] {
     Database& db = qm_->db();
     db.SetDurable(true);
     WriteTransaction tx(db);
-    if (!LoadProcess(db, name)) throw AdminError("process " + Quoted(name) + " does not exist");
-    SaveProcess(db, name, attrs);
+    std::optional<ProcessAttributes> attrs = LoadProcess(db, name);
+    if (!attrs) throw AdminError("process " + Quoted(name) + " does not exist");
+    edit(*attrs);
+    CheckRecord(ProcessAttributeTable(), *attrs);
+    SaveProcess(db, name, *attrs);
     tx.Commit();
   });
 }
@@ -318,12 +323,14 @@ QueueManagerAttributes Admin::QueueManagerDefinition() {
                  [&] { return LoadQueueManager(qm_->db()); });
 }
 
-void Admin::AlterQueueManager(const QueueManagerAttributes& attrs) {
-  CheckRecord(QueueManagerAttributeTable(), attrs);
+void Admin::AlterQueueManager(const std::function<void(QueueManagerAttributes&)>& edit) {
   Guarded(qm_->error_log_dir(), "cannot alter queue manager " + Quoted(qm_->name()), [&] {
     Database& db = qm_->db();
     db.SetDurable(true);
     WriteTransaction tx(db);
+    QueueManagerAttributes attrs = LoadQueueManager(db);
+    edit(attrs);
+    CheckRecord(QueueManagerAttributeTable(), attrs);
     SaveQueueManager(db, attrs);
     tx.Commit();
     qm_->shared().NoteChange();

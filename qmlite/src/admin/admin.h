@@ -7,6 +7,7 @@
 #include <cmqc.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,7 +71,10 @@ class Admin {
   std::vector<std::string> QueueNames();  // sorted
   // Refuses an existing queue unless `replace` (which keeps its messages).
   void DefineQueue(const std::string& name, const QueueAttributes& attrs, bool replace);
-  void AlterQueue(const std::string& name, const QueueAttributes& attrs);  // must exist
+  // Changes queue `name` (which must exist) by `edit`, run on its stored definition inside
+  // the queue manager's one attribute-change transaction, as MQSET's change is: nothing a
+  // program changes meanwhile is undone. `edit` may throw to leave the queue as it was.
+  void AlterQueue(const std::string& name, const std::function<void(QueueAttributes&)>& edit);
   // Both refuse a queue that a program has open or that has uncommitted messages, as
   // IBM MQ does. Deleting takes the queue's messages with it; clearing removes them.
   void DeleteQueue(const std::string& name);
@@ -80,10 +84,11 @@ class Admin {
 
   std::optional<ProcessAttributes> FindProcess(const std::string& name);
   void DefineProcess(const std::string& name, const ProcessAttributes& attrs, bool replace);
-  void AlterProcess(const std::string& name, const ProcessAttributes& attrs);
+  // As AlterQueue: `edit` runs on the stored definition inside the transaction that writes it.
+  void AlterProcess(const std::string& name, const std::function<void(ProcessAttributes&)>& edit);
 
   QueueManagerAttributes QueueManagerDefinition();
-  void AlterQueueManager(const QueueManagerAttributes& attrs);
+  void AlterQueueManager(const std::function<void(QueueManagerAttributes&)>& edit);
 
   // The messages a browse of `queue` would return, in delivery order, left in place;
   // expired ones are discarded on the way, as a browse does.
