@@ -411,7 +411,7 @@ int CmdTrigger(const std::vector<std::string>& words, Context& ctx) {
 }
 
 int CmdTriggerMonitor(const std::vector<std::string>& words, Context& ctx) {
-  const ParsedArgs args = ParseArgs(words, {{"--initq", true}}, 1, 1);
+  const ParsedArgs args = ParseArgs(words, {{"--initq", true}, {"--verbose", false}}, 1, 1);
   const std::string qmname = ResolveQueueManager(ctx.home, args.positional[0]);
   const std::string initq = args.Value("--initq").value_or(kDefaultInitiationQueue);
   if (initq.empty()) throw UsageError("--initq needs a queue name");
@@ -421,7 +421,7 @@ int CmdTriggerMonitor(const std::vector<std::string>& words, Context& ctx) {
     throw ToolError("initiation queue '" + initq + "' does not exist in queue manager '" + qmname +
                     "'");
   }
-  return RunTriggerMonitor(ctx.home, qmname, initq, ctx.out, ctx.err);
+  return RunTriggerMonitor(ctx.home, qmname, initq, args.Has("--verbose"), ctx.out, ctx.err);
 }
 
 struct Command {
@@ -459,9 +459,10 @@ constexpr Command kCommands[] = {
     {"trigger", "trigger QM QUEUE",
      "start the queue's process once with a trigger message, as the trigger monitor does",
      CmdTrigger},
-    {"trigger-monitor", "trigger-monitor QM [--initq NAME]",
+    {"trigger-monitor", "trigger-monitor QM [--initq NAME] [--verbose]",
      "get trigger messages (default SYSTEM.DEFAULT.INITIATION.QUEUE) and start their programs, "
-     "as runmqtrm does, until " QMLITE_STOP_REQUEST " or the queue manager stops",
+     "as runmqtrm does, until " QMLITE_STOP_REQUEST " or the queue manager stops; a line per "
+     "start (--verbose: the whole command, the MQTMC2 in it)",
      CmdTriggerMonitor},
 };
 

@@ -50,6 +50,7 @@ TriggerCommand BuildTriggerCommand(const std::string& applicid, const std::strin
   TriggerCommand command;
   command.script = program + " \"" + kTriggerMessageReference + "\"" + tail;
   command.trigger_message = trigger_message;
+  command.program = program;
   command.shown = program + " \"" + trigger_message + "\"" + tail;
   return command;
 }

@@ -35,6 +35,7 @@ inline constexpr const char* kTriggerMessageReference = "$1";
 struct TriggerCommand {
   std::string script;           // for the interpreter: APPLICID "<reference>" ENVRDATA
   std::string trigger_message;  // the MQTMC2
+  std::string program;          // APPLICID: the command's first words, what a short log shows
   std::string shown;            // for a log: APPLICID "<MQTMC2>" ENVRDATA, as IBM MQ builds it
 };
 

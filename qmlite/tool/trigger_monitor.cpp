@@ -77,9 +77,10 @@ TriggerMessageFields FieldsOf(const MQTM& tm, const std::string& qmname) {
 class Monitor {
  public:
   Monitor(const std::string& home, const std::string& qmname, const std::string& initq,
-          std::ostream& out, std::ostream& err)
+          bool verbose, std::ostream& out, std::ostream& err)
       : qmname_(qmname),
         initq_name_(initq),
+        verbose_(verbose),
         out_(out),
         err_(err),
         connection_(qmname, std::nullopt, ErrorLogDirectory(home, qmname)),
@@ -147,7 +148,7 @@ class Monitor {
       return;
     }
     const std::optional<int> status = WaitForExit(*process, &StopRequested);
-    std::string line = head + ": " + command.shown;
+    std::string line = head + ": " + (verbose_ ? command.shown : command.program);
     if (!status) {
       line += " -> still running when the monitor was stopped";
     } else {
@@ -209,6 +210,7 @@ class Monitor {
 
   std::string qmname_;
   std::string initq_name_;
+  bool verbose_;
   std::ostream& out_;
   std::ostream& err_;
   MqiConnection connection_;
@@ -218,9 +220,9 @@ class Monitor {
 }  // namespace
 
 int RunTriggerMonitor(const std::string& home, const std::string& qmname, const std::string& initq,
-                      std::ostream& out, std::ostream& err) {
+                      bool verbose, std::ostream& out, std::ostream& err) {
   CatchStopSignals();
-  Monitor monitor(home, qmname, initq, out, err);
+  Monitor monitor(home, qmname, initq, verbose, out, err);
   return monitor.Run();
 }
 

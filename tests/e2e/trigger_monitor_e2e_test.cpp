@@ -50,8 +50,8 @@ class MonitorTest : public ::testing::Test {
                           listener_.Url("/") + "')");
   }
 
-  TriggerMonitor& StartMonitor() {
-    monitor_ = std::make_unique<TriggerMonitor>(home_, "QM1", home_.path());
+  TriggerMonitor& StartMonitor(const std::vector<std::string>& args = {}) {
+    monitor_ = std::make_unique<TriggerMonitor>(home_, "QM1", home_.path(), args);
     return *monitor_;
   }
 
@@ -94,10 +94,11 @@ TEST_F(MonitorTest, FirstStartsTheProgramWhichDrainsTheQueueAndAgainOnceItIsEmpt
   // One start for both: the second message arrived on a queue that was not empty.
   ASSERT_TRUE(WaitUntil([&] { return EndsWithStatus(monitor.StartLines()[0], 0); }, kRun))
       << Describe();
+  // The program and its status, not the 732-character trigger message.
   const std::string line = monitor.StartLines()[0];
-  EXPECT_NE(line.find(" queue 'IN' process 'P': " + std::string(VANTREL_BINARY) + " \"TMC    2IN"),
-            std::string::npos)
-      << line;
+  const std::string shown = " queue 'IN' process 'P': " + std::string(VANTREL_BINARY) + " -> ";
+  EXPECT_NE(line.find(shown), std::string::npos) << line;
+  EXPECT_EQ(line.find("TMC"), std::string::npos) << line;
 
   home_.Put("QM1", "IN", {R"({"n":3})"});
   ASSERT_TRUE(monitor.WaitForStartLines(2, kRun)) << Describe();
@@ -172,16 +173,23 @@ TEST_F(MonitorTest, AFailedRunsMessagesAreTriggeredAgainOncePerTrigInt) {
 }
 
 // ENVRDATA is command text: '>file 2>&1' sends the program's log there, and a final '&'
-// starts it in the background, the monitor going on at once.
+// starts it in the background, the monitor going on at once. --verbose shows the whole
+// command as started.
 TEST_F(MonitorTest, EnvrDataRedirectsAndStartsInTheBackgroundAsCommandText) {
   Define("TRIGGER TRIGTYPE(FIRST)", "-v -w 3", ">vantrel.log 2>&1 &");
-  TriggerMonitor& monitor = StartMonitor();
+  TriggerMonitor& monitor = StartMonitor({"--verbose"});
   home_.Put("QM1", "IN", {R"({"n":1})"});
   ASSERT_TRUE(monitor.WaitForStartLines(1, kRun)) << Describe();
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitUntil([&] { return EndsWithStatus(monitor.StartLines()[0], 0); }, seconds(2)))
       << Describe();
   EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(2)) << "waited for the program";
+  const std::string line = monitor.StartLines()[0];
+  const std::string command = std::string(VANTREL_BINARY) + " \"TMC    2IN";
+  EXPECT_NE(line.find(" queue 'IN' process 'P': " + command), std::string::npos) << line;
+  EXPECT_NE(line.find("QM1" + std::string(45, ' ') + "\" >vantrel.log 2>&1 & -> exit status 0"),
+            std::string::npos)
+      << line;
   ASSERT_TRUE(listener_.WaitForRequests(1, kRun));
   const std::string log = home_.File("vantrel.log");
   EXPECT_TRUE(WaitUntil(

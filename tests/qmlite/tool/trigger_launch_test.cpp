@@ -80,18 +80,21 @@ TEST(TriggerLaunch, BuildsTheCommandFromApplicIdAndEnvrData) {
     std::string applicid;
     std::string envrdata;
     std::string script;
+    std::string program;
   } cases[] = {
-      {"/bin/app", "", "/bin/app " + tmc},
-      {"/bin/app   ", "  -v &   ", "/bin/app " + tmc + "   -v &"},
+      {"/bin/app", "", "/bin/app " + tmc, "/bin/app"},
+      {"/bin/app   ", "  -v &   ", "/bin/app " + tmc + "   -v &", "/bin/app"},
       {"'/opt/my app/run' -x", ">app.log 2>&1 &",
-       "'/opt/my app/run' -x " + tmc + " >app.log 2>&1 &"},
-      {"start \"\" /b C:\\app.exe", "-v\t", "start \"\" /b C:\\app.exe " + tmc + " -v"},
+       "'/opt/my app/run' -x " + tmc + " >app.log 2>&1 &", "'/opt/my app/run' -x"},
+      {"start \"\" /b C:\\app.exe", "-v\t", "start \"\" /b C:\\app.exe " + tmc + " -v",
+       "start \"\" /b C:\\app.exe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.applicid + " | " + c.envrdata);
     const TriggerCommand command = BuildTriggerCommand(c.applicid, c.envrdata, "TMC    2x");
     EXPECT_EQ(command.script, c.script);
     EXPECT_EQ(command.trigger_message, "TMC    2x");
+    EXPECT_EQ(command.program, c.program);
   }
   EXPECT_EQ(BuildTriggerCommand("/bin/app", "&", "TMC").shown, "/bin/app \"TMC\" &");
   for (const std::string applicid : {"", "   ", " \t "}) {
