@@ -245,6 +245,56 @@ TEST_F(GetPutTest, WaitingGetReturnsAMessagePutByAnotherProcessPromptly) {
   EXPECT_LT(waited, std::chrono::milliseconds(300 + 50 + 100)) << "includes the child's put";
 }
 
+// Answers every message on Q2 with one on Q1, until a message "end".
+const ChildBody kEcho("echo", [](MQHCONN h, Child& self) {
+  MQOD requests_od = QmliteTest::Descriptor("Q2");
+  MQOD replies_od = QmliteTest::Descriptor("Q1");
+  MQHOBJ requests = MQHO_UNUSABLE_HOBJ, replies = MQHO_UNUSABLE_HOBJ;
+  MQLONG cc, rc;
+  MQOPEN(h, &requests_od, MQOO_INPUT_SHARED, &requests, &cc, &rc);
+  if (cc != MQCC_OK) return 1;
+  MQOPEN(h, &replies_od, MQOO_OUTPUT, &replies, &cc, &rc);
+  if (cc != MQCC_OK) return 1;
+  self.Say("ready");
+  for (;;) {
+    MQMD md = {MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = MQGMO_WAIT;
+    gmo.WaitInterval = 5000;
+    char body[8] = {};
+    MQLONG length = 0;
+    MQGET(h, requests, &md, &gmo, sizeof body, body, &length, &cc, &rc);
+    if (cc != MQCC_OK) return 2;
+    if (std::string(body, static_cast<std::size_t>(length)) == "end") return 0;
+    MQMD reply = {MQMD_DEFAULT};
+    MQPMO pmo = {MQPMO_DEFAULT};
+    MQPUT(h, replies, &reply, &pmo, length, body, &cc, &rc);
+    if (cc != MQCC_OK) return 3;
+  }
+});
+
+// A waiting get is woken by the put that gives it a message, not found by a later look:
+// round trips through another process cost far less than any polling interval.
+TEST_F(GetPutTest, WaitingGetsAreWokenByThePutThatFeedsThem) {
+  Child child(kEcho);
+  ASSERT_EQ(child.Hear(), "ready") << "the child ended with status " << child.Wait();
+  MQHOBJ requests = Open(hconn_, "Q2", MQOO_OUTPUT);
+  constexpr int kRoundTrips = 200;
+  const auto start = Clock::now();
+  for (int i = 0; i < kRoundTrips; ++i) {
+    ASSERT_OK(Put(hconn_, requests, "ping"));
+    Got got = Get(hconn_, in_, MQGMO_WAIT, 5000);
+    ASSERT_OK(got.result);
+    ASSERT_EQ(got.body, "ping");
+  }
+  const auto took = Clock::now() - start;
+  ASSERT_OK(Put(hconn_, requests, "end"));
+  EXPECT_EQ(child.Wait(), 0);
+  // Two waits a round trip: a 10 ms poll would take over 2 s.
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << kRoundTrips << " round trips took " << std::chrono::duration<double>(took).count() << " s";
+}
+
 TEST_F(GetPutTest, MessageIdIsGeneratedUnlessGivenAndSelectsWithVersion1Options) {
   MQMD a = {MQMD_DEFAULT};
   ASSERT_OK(Put(hconn_, out_, "a", 0, &a));

@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "base/fields.h"
 #include "mqi/connection.h"
@@ -26,7 +25,9 @@
 namespace qmlite {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// A waiting get sleeps until a change on its queue wakes it, but never longer than this:
+// held-back trigger messages fall due and dead connections are swept meanwhile.
+constexpr auto kWaitSlice = std::chrono::milliseconds(200);
 // Bodies up to this size come with the row that finds them; larger ones are copied
 // from the store into the caller's buffer.
 constexpr std::int64_t kInlineBody = 64 << 10;
@@ -458,7 +459,10 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(wait ? std::max<MQLONG>(gmo->WaitInterval, 0) : 0);
   const bool unlimited = wait && gmo->WaitInterval == MQWI_UNLIMITED;
+  SharedState& shared = conn->qm->shared();
   for (;;) {
+    // Read before looking: a change made after this wakes the wait below at once.
+    const std::uint32_t seen = shared.ChangesOn(obj.qid);
     conn->CheckQuiescing(fail_if_quiescing);
     GetOutcome outcome = TryGet(*conn, obj, req, out);
     if (outcome.found) return outcome.reason;
@@ -468,9 +472,9 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
     if (!wait || (!unlimited && now >= deadline)) throw MqiFailure{MQRC_NO_MSG_AVAILABLE};
     // A trigger monitor waits here: this is where held-back trigger messages come due.
     conn->qm->WriteDueTriggers();
-    Clock::duration pause = kPollInterval;
+    Clock::duration pause = kWaitSlice;
     if (!unlimited) pause = std::min<Clock::duration>(pause, deadline - now);
-    std::this_thread::sleep_for(pause);
+    shared.WaitForChange(obj.qid, seen, std::chrono::ceil<std::chrono::milliseconds>(pause));
   }
 }
 

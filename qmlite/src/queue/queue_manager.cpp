@@ -140,7 +140,11 @@ MQLONG QueueManager::Put(const PutRequest& r, UnitOfWork* uow) {
     if (trigger && !uow) WriteTrigger(*db_, *shared_, name_, error_log_dir_, *trigger);
   }
   tx.Commit();
-  if (!uow || trigger) shared_->NoteChange();
+  if (trigger) {
+    shared_->NoteChange();  // its initiation queue changed too
+  } else if (!uow) {
+    shared_->NoteChange(r.qid);
+  }
   if (uow) {
     ++uow->puts;
     if (md.Persistence == MQPER_PERSISTENT) uow->persistent = true;

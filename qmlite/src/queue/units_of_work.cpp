@@ -20,6 +20,7 @@ void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
   const std::vector<ClaimInfo> claims = shared.ClaimsOf(uow.slot);
   if (claims.empty() && uow.puts == 0) return;
   db.SetDurable(uow.persistent);
+  std::vector<std::pair<std::int64_t, std::int64_t>> published;  // (qid, count)
   {
     WriteTransaction tx(db);
     std::vector<std::int64_t> got;
@@ -27,7 +28,7 @@ void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
       if (c.kind == ClaimKind::kGot) got.push_back(c.seq);
     }
     for (const auto& [qid, count] : DeleteMessages(db, got)) AdjustDepth(db, qid, -count);
-    if (uow.puts > 0) PublishPuts(db, uow.id);
+    if (uow.puts > 0) published = PublishPuts(db, uow.id);
     // From here until the commit is done, the gets count as gone for CURDEPTH (its readers
     // hold the write lock, so they see either before or after) yet stay hidden from gets.
     shared.MarkCommitting(uow.slot, true);
@@ -39,7 +40,7 @@ void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
     }
   }
   shared.ReleaseClaims(uow.slot);
-  if (uow.puts > 0) shared.NoteChange();
+  for (const auto& [qid, count] : published) shared.NoteChange(qid);
   uow.puts = 0;
   uow.persistent = false;
 }

@@ -1,5 +1,6 @@
-// Shared file mappings and robust process-shared mutexes: mmap and a robust pthread
-// mutex on POSIX; on Windows a file mapping and a named mutex.
+// Shared file mappings, robust process-shared mutexes and wait words: mmap, a robust
+// pthread mutex and a futex on POSIX; on Windows a file mapping, a named mutex and a named
+// semaphore.
 #include "shared/shared_memory.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #ifdef _WIN32
 #include <winioctl.h>
 
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,10 +21,14 @@
 #include "platform/file_system.h"
 #include "shared/liveness.h"
 #else
+#include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <climits>
 #endif
 
 namespace qmlite {
@@ -117,31 +123,48 @@ void SharedFile::Allocate(std::size_t offset, std::size_t length) {
 
 namespace {
 
-// Each process opens a queue manager's mutex once, by the name in the shared record.
-HANDLE MutexNamed(const char* name) {
+// Each process opens a queue manager's named mutex and semaphores once, by the names in
+// the shared record, and keeps the handles for its life.
+HANDLE Named(const char* name, const std::function<HANDLE(const std::wstring&)>& open) {
   static std::mutex guard;
   static std::map<std::string, WindowsHandle>* opened = new std::map<std::string, WindowsHandle>;
   std::lock_guard<std::mutex> lock(guard);
   WindowsHandle& handle = (*opened)[name];
   if (!handle.valid()) {
-    handle.Reset(CreateMutexW(nullptr, FALSE, WideFromUtf8(name).c_str()));
+    handle.Reset(open(WideFromUtf8(name)));
     if (!handle.valid()) {
-      throw SystemError(std::string("cannot open the mutex '") + name + "'",
+      throw SystemError(std::string("cannot open '") + name + "'",
                         ErrnoFromWindows(GetLastError()));
     }
   }
   return handle.get();
 }
 
+HANDLE MutexNamed(const char* name) {
+  return Named(name,
+               [](const std::wstring& wide) { return CreateMutexW(nullptr, FALSE, wide.c_str()); });
+}
+
+HANDLE SemaphoreNamed(const char* name) {
+  return Named(name, [](const std::wstring& wide) {
+    return CreateSemaphoreW(nullptr, 0, LONG_MAX, wide.c_str());
+  });
+}
+
+// A name no earlier set-up used: an object of one, still held open by a process that has
+// not noticed, is never mistaken for this one's. Global, so that the connections of every
+// session of the machine (a service's among them) meet on it.
+template <std::size_t N>
+void FreshName(char (&name)[N]) {
+  const std::string fresh = "Global\\qmlite-" + RandomHex(16);
+  std::memset(name, 0, N);
+  std::memcpy(name, fresh.data(), std::min(fresh.size(), N - 1));
+}
+
 }  // namespace
 
 void ProcessMutex::Initialize(ProcessMutex* at) {
-  // A fresh name: a mutex of an earlier set-up, still held open by a process that has not
-  // noticed, is never mistaken for this one. Global, so that the connections of every
-  // session of the machine (a service's among them) meet on it.
-  const std::string name = "Global\\qmlite-" + RandomHex(16);
-  std::memset(at->name_, 0, sizeof at->name_);
-  std::memcpy(at->name_, name.data(), std::min(name.size(), sizeof at->name_ - 1));
+  FreshName(at->name_);
   // A named mutex lasts while some process has it open; opened here, by the process that
   // sets the record up, it cannot vanish with a process that dies holding it, and the next
   // locker learns that the owner died.
@@ -161,6 +184,30 @@ bool ProcessMutex::Lock() {
 }
 
 void ProcessMutex::Unlock() { ReleaseMutex(MutexNamed(name_)); }
+
+void WaitWord::Initialize(WaitWord* at) {
+  at->value_.store(0);
+  at->sleepers_.store(0);
+  FreshName(at->name_);
+  // Opened here for the same reason as the mutex: it lasts while some process holds it.
+  SemaphoreNamed(at->name_);
+}
+
+void WaitWord::Wait(std::uint32_t seen, std::chrono::milliseconds timeout) {
+  sleepers_.fetch_add(1);
+  // A count released for a sleeper that has timed out meanwhile wakes a later one early;
+  // it then finds the value unchanged and sleeps again.
+  if (value_.load() == seen) {
+    WaitForSingleObject(SemaphoreNamed(name_), static_cast<DWORD>(timeout.count()));
+  }
+  sleepers_.fetch_sub(1);
+}
+
+void WaitWord::Bump() {
+  value_.fetch_add(1);
+  const std::uint32_t sleepers = sleepers_.load();
+  if (sleepers > 0) ReleaseSemaphore(SemaphoreNamed(name_), static_cast<LONG>(sleepers), nullptr);
+}
 
 // Windows keeps no boot id; none is needed here. What a restart leaves in the file is
 // put right without one: a named mutex does not outlive the machine's processes, so the
@@ -224,6 +271,32 @@ bool ProcessMutex::Lock() {
 }
 
 void ProcessMutex::Unlock() { pthread_mutex_unlock(&mutex_); }
+
+void WaitWord::Initialize(WaitWord* at) {
+  at->value_.store(0);
+  at->sleepers_.store(0);
+}
+
+// The futex is not private: the word is in memory that other processes map.
+void WaitWord::Wait(std::uint32_t seen, std::chrono::milliseconds timeout) {
+  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t), "a futex word");
+  sleepers_.fetch_add(1);
+  struct timespec relative {};
+  relative.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  relative.tv_nsec = static_cast<long>(timeout.count() % 1000) * 1000000L;
+  // The kernel sleeps only while the word still holds `seen`; a signal or a move ends it.
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&value_), FUTEX_WAIT, seen, &relative,
+          nullptr, 0);
+  sleepers_.fetch_sub(1);
+}
+
+void WaitWord::Bump() {
+  value_.fetch_add(1);
+  if (sleepers_.load() > 0) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&value_), FUTEX_WAKE, INT_MAX, nullptr,
+            nullptr, 0);
+  }
+}
 
 std::string BootId() {
   bool ok = false;

@@ -1,15 +1,19 @@
 // Memory shared between processes: a file mapped shared by every process that maps it
-// (its content outlives each of them), and a robust process-shared mutex to place in it,
-// which tells the next locker when its owner died holding it. On POSIX an mmap of the
-// file and a robust pthread mutex; on Windows a file mapping and a named mutex, whose
-// random name is what the shared record holds.
+// (its content outlives each of them), and what to place in it: a robust process-shared
+// mutex, which tells the next locker when its owner died holding it, and a counter that
+// processes sleep on until it moves. On POSIX an mmap of the file, a robust pthread mutex
+// and a futex; on Windows a file mapping, a named mutex and a named semaphore, whose
+// random names are what the shared record holds.
 #pragma once
 
 #ifndef _WIN32
 #include <pthread.h>
 #endif
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -61,6 +65,29 @@ class ProcessMutex {
   char name_[64];
 #else
   pthread_mutex_t mutex_;
+#endif
+};
+
+// A counter in shared memory that processes can sleep on until it moves. A sleeper reads
+// the value, checks what it waits for, and sleeps only while the value is still the one
+// it read, so a move made after the read is never missed; a process that dies asleep
+// costs the next movers a wasted wake-up each, nothing more.
+class WaitWord {
+ public:
+  // Sets up a counter in shared memory that `at` points to (zeroed or stale). Throws
+  // StoreError on Windows when the semaphore cannot be made.
+  static void Initialize(WaitWord* at);
+  std::uint32_t value() const { return value_.load(); }
+  // Returns once the value is no longer `seen`, or after `timeout`; it may return early.
+  void Wait(std::uint32_t seen, std::chrono::milliseconds timeout);
+  // Moves the value on and wakes every process asleep on it.
+  void Bump();
+
+ private:
+  std::atomic<std::uint32_t> value_;
+  std::atomic<std::uint32_t> sleepers_;
+#ifdef _WIN32
+  char name_[40];  // of the semaphore, released once for each sleeper
 #endif
 };
 

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/attributes.h"
@@ -15,7 +16,11 @@ namespace {
 constexpr std::uint64_t kMagic = 0x716d6c6974655354;  // "qmliteST"
 // Changes whenever the layout below changes; a file of another layout is set up anew
 // once no connection uses it.
-constexpr std::uint32_t kLayout = 1;
+constexpr std::uint32_t kLayout = 2;
+
+// Queues share this many wait words, by their id: a change wakes the gets waiting on the
+// queues of its word only.
+constexpr std::int64_t kWaitWords = 32;
 
 enum SlotState : std::uint32_t { kFree = 0, kInUse = 1 };
 
@@ -45,6 +50,7 @@ struct SharedHeader {
   std::atomic<std::uint32_t> quiescing;
   std::atomic<std::uint32_t> slot_limit;  // slots at and above it were never used
   std::atomic<std::uint64_t> change_epoch;
+  WaitWord changes[kWaitWords];
 };
 
 struct SharedSlot {
@@ -111,6 +117,7 @@ SharedState::SharedState(const std::string& path, const std::string& lock_dir, b
         }
         std::memset(static_cast<void*>(h), 0, sizeof(SharedHeader));
         ProcessMutex::Initialize(&h->mutex);
+        for (WaitWord& word : h->changes) WaitWord::Initialize(&word);
         h->layout = kLayout;
         std::strncpy(h->boot_id, boot.c_str(), sizeof h->boot_id - 1);
         h->quiescing.store(quiescing ? 1 : 0);
@@ -119,6 +126,26 @@ SharedState::SharedState(const std::string& path, const std::string& lock_dir, b
 }
 
 SharedState::~SharedState() = default;
+
+WaitWord& SharedState::WordOf(std::int64_t qid) const {
+  const std::int64_t index = (qid % kWaitWords + kWaitWords) % kWaitWords;
+  return header().changes[index];
+}
+
+void SharedState::Wake(std::int64_t qid) { WordOf(qid).Bump(); }
+
+void SharedState::WakeAll() {
+  for (WaitWord& word : header().changes) word.Bump();
+}
+
+std::uint32_t SharedState::ChangesOn(std::int64_t qid) const { return WordOf(qid).value(); }
+
+
+
+void SharedState::WaitForChange(std::int64_t qid, std::uint32_t seen,
+                                std::chrono::milliseconds timeout) {
+  WordOf(qid).Wait(seen, timeout);
+}
 
 int SharedState::AcquireSlot(const std::string& lock_id, std::int32_t pid) {
   SharedHeader& h = header();
@@ -151,13 +178,18 @@ int SharedState::AcquireSlot(const std::string& lock_id, std::int32_t pid) {
 
 void SharedState::FreeSlot(const SlotOwner& owner) {
   SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
-  SharedSlot& s = slot(owner.slot);
-  if (s.state.load() != kInUse || owner.lock_id != s.lock_id) return;
-  if (s.claim_count.load() > 0) h.change_epoch.fetch_add(1);
-  s.claim_count.store(0);
-  s.handle_count.store(0);
-  s.state.store(kFree);
+  bool claimed = false;
+  {
+    ProcessLock lock(h.mutex);
+    SharedSlot& s = slot(owner.slot);
+    if (s.state.load() != kInUse || owner.lock_id != s.lock_id) return;
+    claimed = s.claim_count.load() > 0;
+    if (claimed) h.change_epoch.fetch_add(1);
+    s.claim_count.store(0);
+    s.handle_count.store(0);
+    s.state.store(kFree);
+  }
+  if (claimed) WakeAll();
 }
 
 std::vector<SlotOwner> SharedState::SlotsInUse(int except_slot) {
@@ -213,14 +245,19 @@ void SharedState::SetLastClaimBackout(int index, std::int32_t backout) {
 
 void SharedState::EndLastClaim(int index) {
   SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
-  SharedSlot& s = slot(index);
-  const std::uint32_t count = s.claim_count.load();
-  if (count == 0) return;
-  // The epoch moves before the claim goes, so a getter that claims the message after
-  // this sees a new epoch and reads the message again.
-  h.change_epoch.fetch_add(1);
-  s.claim_count.store(count - 1, std::memory_order_release);
+  std::int64_t qid = 0;
+  {
+    ProcessLock lock(h.mutex);
+    SharedSlot& s = slot(index);
+    const std::uint32_t count = s.claim_count.load();
+    if (count == 0) return;
+    qid = s.claims[count - 1].qid;
+    // The epoch moves before the claim goes, so a getter that claims the message after
+    // this sees a new epoch and reads the message again.
+    h.change_epoch.fetch_add(1);
+    s.claim_count.store(count - 1, std::memory_order_release);
+  }
+  Wake(qid);
 }
 
 void SharedState::MarkCommitting(int index, bool committing) {
@@ -238,11 +275,20 @@ void SharedState::MarkCommitting(int index, bool committing) {
 
 void SharedState::ReleaseClaims(int index) {
   SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
-  SharedSlot& s = slot(index);
-  if (s.claim_count.load() == 0) return;
-  h.change_epoch.fetch_add(1);
-  s.claim_count.store(0, std::memory_order_release);
+  std::vector<std::int64_t> queues;
+  {
+    ProcessLock lock(h.mutex);
+    SharedSlot& s = slot(index);
+    const std::uint32_t count = s.claim_count.load();
+    if (count == 0) return;
+    for (std::uint32_t c = 0; c < count; ++c) {
+      const std::int64_t qid = s.claims[c].qid;
+      if (std::find(queues.begin(), queues.end(), qid) == queues.end()) queues.push_back(qid);
+    }
+    h.change_epoch.fetch_add(1);
+    s.claim_count.store(0, std::memory_order_release);
+  }
+  for (std::int64_t qid : queues) Wake(qid);
 }
 
 std::vector<ClaimInfo> SharedState::ClaimsOf(int index) {
@@ -359,27 +405,44 @@ bool SharedState::AnyClaimOn(std::int64_t qid) const {
 
 void SharedState::DeleteUnclaimed(const std::function<void()>& remove) {
   SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
-  remove();
-  h.change_epoch.fetch_add(1);
+  {
+    ProcessLock lock(h.mutex);
+    remove();
+    h.change_epoch.fetch_add(1);
+  }
+  WakeAll();
 }
 
 bool SharedState::DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove) {
   SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
-  const OpenCounts counts = CountsHeld(qid);
-  if (counts.input > 0 || counts.output > 0 || AnyClaimOn(qid)) return false;
-  remove();
-  h.change_epoch.fetch_add(1);
+  {
+    ProcessLock lock(h.mutex);
+    const OpenCounts counts = CountsHeld(qid);
+    if (counts.input > 0 || counts.output > 0 || AnyClaimOn(qid)) return false;
+    remove();
+    h.change_epoch.fetch_add(1);
+  }
+  WakeAll();
   return true;
 }
 
 bool SharedState::quiescing() const { return header().quiescing.load() != 0; }
 
-void SharedState::SetQuiescing(bool quiescing) { header().quiescing.store(quiescing ? 1 : 0); }
+void SharedState::SetQuiescing(bool quiescing) {
+  header().quiescing.store(quiescing ? 1 : 0);
+  WakeAll();  // a waiting get that fails if quiescing must see it at once
+}
 
 std::uint64_t SharedState::change_epoch() const { return header().change_epoch.load(); }
 
-void SharedState::NoteChange() { header().change_epoch.fetch_add(1); }
+void SharedState::NoteChange() {
+  header().change_epoch.fetch_add(1);
+  WakeAll();
+}
+
+void SharedState::NoteChange(std::int64_t qid) {
+  header().change_epoch.fetch_add(1);
+  Wake(qid);
+}
 
 }  // namespace qmlite

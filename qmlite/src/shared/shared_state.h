@@ -11,10 +11,13 @@
 // emptied by whoever sweeps it (units_of_work.h), after the store has been put right.
 // A counter, the change epoch, moves whenever claims go away and after every commit that
 // makes a message available or changes a queue, so that a reader can tell with one load
-// whether what it last read of a queue may have changed.
+// whether what it last read of a queue may have changed. With it a wait word of the
+// queue's (one for each of a few groups of queues) moves, which wakes the gets waiting
+// on that queue.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -137,11 +140,25 @@ class SharedState {
   // claim taken after that sees a new epoch; and after commits that make messages
   // available or change a queue's attributes (NoteChange), so that a reader sees them.
   std::uint64_t change_epoch() const;
+  // After a commit that may have changed any queue, or queue `qid`: moves the epoch and
+  // wakes the gets that wait on those queues.
   void NoteChange();
+  void NoteChange(std::int64_t qid);
+
+  // A waiting get reads ChangesOn() of its queue before it looks, and, finding nothing,
+  // sleeps in WaitForChange() until a change that may have made a message available on
+  // that queue (or on one sharing its wait word) or anything a get looks at, such as
+  // quiescing, or until `timeout`. It may wake early.
+  std::uint32_t ChangesOn(std::int64_t qid) const;
+  void WaitForChange(std::int64_t qid, std::uint32_t seen, std::chrono::milliseconds timeout);
 
  private:
   SharedHeader& header() const;
   SharedSlot& slot(int index) const;
+  WaitWord& WordOf(std::int64_t qid) const;
+  // Wake the gets waiting on queue `qid`, or on any queue; call without the mutex held.
+  void Wake(std::int64_t qid);
+  void WakeAll();
   // Calls f(index, slot) for every slot in use.
   template <typename F>
   void EachSlotInUse(F&& f) const;
