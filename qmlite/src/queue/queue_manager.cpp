@@ -61,6 +61,7 @@ QueueManager::QueueManager(const std::string& home, const std::string& name)
   db_ = std::make_unique<Database>(DatabasePath(home, name), false);
   shared_ = std::make_unique<SharedState>(SharedStatePath(home, name), lock_dir_, Stopped());
   filter_.shared = shared_.get();
+  db_->SetCommitSync([this] { shared_->SyncCommitted([this] { db_->SyncLog(); }); });
   if (sqlite3_create_function_v2(db_->handle(), "unclaimed", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
                                  &filter_, &Unclaimed, nullptr, nullptr, nullptr) != SQLITE_OK) {
     db_->Fail("cannot register unclaimed()");

@@ -51,6 +51,10 @@ struct SharedHeader {
   std::atomic<std::uint32_t> slot_limit;  // slots at and above it were never used
   std::atomic<std::uint64_t> change_epoch;
   WaitWord changes[kWaitWords];
+  // Group commit: commits that need the disk count themselves in `written` once written;
+  // `synced` is the highest count a completed sync covered.
+  std::atomic<std::uint64_t> written;
+  std::atomic<std::uint64_t> synced;
 };
 
 struct SharedSlot {
@@ -140,7 +144,17 @@ void SharedState::WakeAll() {
 
 std::uint32_t SharedState::ChangesOn(std::int64_t qid) const { return WordOf(qid).value(); }
 
-
+void SharedState::SyncCommitted(const std::function<void()>& sync) {
+  SharedHeader& h = header();
+  const std::uint64_t mine = h.written.fetch_add(1) + 1;
+  if (h.synced.load() >= mine) return;
+  // Every commit counted by now was written before this sync begins.
+  const std::uint64_t covered = h.written.load();
+  sync();
+  std::uint64_t was = h.synced.load();
+  while (was < covered && !h.synced.compare_exchange_weak(was, covered)) {
+  }
+}
 
 void SharedState::WaitForChange(std::int64_t qid, std::uint32_t seen,
                                 std::chrono::milliseconds timeout) {

@@ -152,6 +152,12 @@ class SharedState {
   std::uint32_t ChangesOn(std::int64_t qid) const;
   void WaitForChange(std::int64_t qid, std::uint32_t seen, std::chrono::milliseconds timeout);
 
+  // Group commit, for a commit just written to the log: returns once a sync of the log
+  // that began after that write has completed. A commit that finds a completed sync
+  // covering it returns at once; any other runs `sync` itself, alongside the syncs of
+  // the other writers, which the file system joins into one flush of the disk.
+  void SyncCommitted(const std::function<void()>& sync);
+
  private:
   SharedHeader& header() const;
   SharedSlot& slot(int index) const;

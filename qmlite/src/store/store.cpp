@@ -304,8 +304,33 @@ void Database::Exec(const char* sql) {
 
 void Database::SetDurable(bool durable) {
   if (durable == durable_) return;
-  Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  // With a commit sync the log is always written without a sync; durable_ then says
+  // whether a commit waits for the sync that follows it.
+  if (!commit_sync_) Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   durable_ = durable;
+}
+
+void Database::SetCommitSync(std::function<void()> sync) {
+  // NORMAL in WAL mode keeps the file consistent through a crash, and syncs the log at
+  // every checkpoint before the database file takes its pages.
+  Exec("PRAGMA synchronous=NORMAL");
+  commit_sync_ = std::move(sync);
+}
+
+void Database::SyncLog() {
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+      !log->pMethods) {
+    return;  // no log open: nothing was written to one
+  }
+  if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
+#ifdef _WIN32
+    const int error = ErrnoFromWindows(GetLastError());
+#else
+    const int error = errno;
+#endif
+    throw SystemError("cannot sync the log of '" + path_ + "'", error);
+  }
 }
 
 std::uint32_t Database::DataVersion() {
@@ -344,6 +369,7 @@ WriteTransaction::~WriteTransaction() {
 void WriteTransaction::Commit() {
   Statement(db_, "COMMIT").Run();
   done_ = true;
+  if (db_.durable_ && db_.commit_sync_) db_.commit_sync_();
 }
 
 ReadTransaction::ReadTransaction(Database& db) : db_(db) { Statement(db_, "BEGIN").Run(); }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,6 +34,14 @@ class Database {
   void Exec(const char* sql);
   // Whether commits wait for the disk: on for anything that must survive a crash.
   void SetDurable(bool durable);
+  // From now on a commit that waits for the disk is written without a sync and then
+  // waits in `sync`, which makes the log durable up to it: the owner of the store sets
+  // it so that commits waiting at the same time share one sync (group commit). Without
+  // it each such commit syncs the log itself, inside its transaction.
+  void SetCommitSync(std::function<void()> sync);
+  // Syncs the write-ahead log, and with it every commit written to it so far, by this
+  // connection or any other. Throws StoreError when the system reports a failure.
+  void SyncLog();
   std::int64_t Changes() { return sqlite3_changes64(db_); }
   // SQLite's count of changes to the file, as of the read transaction this connection
   // has open: it moves with every commit, of this connection or any other in any
@@ -48,6 +57,7 @@ class Database {
  private:
   friend class Statement;
   friend class ReadTransaction;
+  friend class WriteTransaction;
   // Prepared statements by SQL text, reused so a get or put does not re-parse its SQL.
   sqlite3_stmt* Prepare(const char* sql);
   void CreateSchema();
@@ -57,10 +67,15 @@ class Database {
   std::string path_;
   sqlite3* db_ = nullptr;
   bool durable_ = true;
+  std::function<void()> commit_sync_;
 };
 
 // A write transaction taken at once (BEGIN IMMEDIATE), rolled back unless committed, so
-// that two processes never interleave a read and the write that depends on it.
+// that two processes never interleave a read and the write that depends on it. With a
+// commit sync set (Database::SetCommitSync), a durable commit is seen by other
+// connections as soon as it is written and Commit() returns once it is on the disk; if
+// that sync fails, Commit() throws with the transaction committed but maybe not durable,
+// as a failing disk leaves any outcome uncertain.
 class WriteTransaction {
  public:
   explicit WriteTransaction(Database& db);
