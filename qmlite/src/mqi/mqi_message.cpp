@@ -513,9 +513,6 @@ MQLONG Put(Connection& conn, const PutTarget& target, MQMD* md, MQPMO* pmo, MQLO
   std::memcpy(&stored, md, md->Version >= MQMD_VERSION_2 ? sizeof(MQMD) : MQMD_LENGTH_1);
   stored.Version = MQMD_VERSION_2;
   stored.BackoutCount = 0;
-  if (stored.CodedCharSetId == MQCCSI_Q_MGR) {
-    stored.CodedCharSetId = LoadQueueManager(conn.qm->db()).ccsid;
-  }
   if ((options & MQPMO_NEW_MSG_ID) || AllZero(stored.MsgId, sizeof stored.MsgId)) {
     GenerateMsgId(stored.MsgId);
   }

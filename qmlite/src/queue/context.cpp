@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -47,14 +48,23 @@ void UtcTime(std::time_t seconds, std::tm* utc) { gmtime_s(utc, &seconds); }
 
 #else
 
+// Looked up once for each effective user the process runs as: reading the password
+// database costs a put more than the rest of its work outside the store.
 std::string UserName() {
-  char buffer[4096];
-  passwd pw{};
-  passwd* result = nullptr;
-  if (getpwuid_r(geteuid(), &pw, buffer, sizeof buffer, &result) == 0 && result) {
-    return result->pw_name;
+  static std::mutex guard;
+  static uid_t looked_up_for = static_cast<uid_t>(-1);
+  static std::string name;
+  const uid_t uid = geteuid();
+  std::lock_guard<std::mutex> lock(guard);
+  if (uid != looked_up_for || name.empty()) {
+    char buffer[4096];
+    passwd pw{};
+    passwd* result = nullptr;
+    const bool found = getpwuid_r(uid, &pw, buffer, sizeof buffer, &result) == 0 && result;
+    name = found ? result->pw_name : std::to_string(uid);
+    looked_up_for = uid;
   }
-  return std::to_string(geteuid());
+  return name;
 }
 
 void UtcTime(std::time_t seconds, std::tm* utc) { gmtime_r(&seconds, utc); }

@@ -95,20 +95,19 @@ MQLONG QueueManager::Put(const PutRequest& r, UnitOfWork* uow) {
   if (uow && uow->Size(*shared_) >= kMaxUncommittedMessages) {
     throw MqiFailure{MQRC_SYNCPOINT_LIMIT_REACHED};
   }
-  // Marks of a unit of work are written without waiting for the disk: MQCMIT's durable
-  // commit hardens them, and a crash before it must back them out anyway. Outside a unit
-  // of work, as for commits, only a persistent message waits for the disk: IBM MQ forces
-  // no log for the others.
-  bool persistent = md.Persistence == MQPER_PERSISTENT;
-  if (md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF) {
-    const std::optional<QueueRow> queue = LoadQueue(*db_, r.qid);
-    persistent = queue && queue->attrs.defpsist == MQPER_PERSISTENT;
-  }
-  db_->SetDurable(uow == nullptr && persistent);
   WriteTransaction tx(*db_);
   const std::optional<QueueRow> queue = LoadQueue(*db_, r.qid);
   if (!queue) throw MqiFailure{MQRC_Q_DELETED};
   const QueueAttributes& a = queue->attrs;
+  // Marks of a unit of work are written without waiting for the disk: MQCMIT's durable
+  // commit hardens them, and a crash before it must back them out anyway. Outside a unit
+  // of work, as for commits, only a persistent message waits for the disk: IBM MQ forces
+  // no log for the others. (The commit sync makes this a choice made at the commit.)
+  const bool persistent =
+      md.Persistence == MQPER_PERSISTENT ||
+      (md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF && a.defpsist == MQPER_PERSISTENT);
+  db_->SetDurable(uow == nullptr && persistent);
+  if (md.CodedCharSetId == MQCCSI_Q_MGR) md.CodedCharSetId = LoadQueueManager(*db_).ccsid;
   if (a.inhibit_put == MQQA_PUT_INHIBITED) throw MqiFailure{MQRC_PUT_INHIBITED};
   if (r.length > static_cast<std::size_t>(a.maxmsgl)) throw MqiFailure{MQRC_MSG_TOO_BIG_FOR_Q};
   // CURDEPTH as IBM MQ counts it decides whether the queue is full: an uncommitted put

@@ -26,7 +26,7 @@ namespace qmlite {
 struct PutRequest {
   std::int64_t qid = 0;
   // The message as it is to be stored, but for Priority and Persistence, which may still
-  // ask for the queue's defaults.
+  // ask for the queue's defaults, and CodedCharSetId, which may still say MQCCSI_Q_MGR.
   MQMD md{};
   const void* body = nullptr;
   std::size_t length = 0;
