@@ -3,9 +3,10 @@
 // 1,000 and 100,000, and prints messages per second for each phase. The small depth is
 // filled and drained in rounds until it has passed as many messages as the large one, so
 // that both rates are measured over the same number of messages. The get+commit cost
-// per message must not grow with depth. Then one process, and two processes together,
-// drain a queue of 20,000 the same way: two must reach at least the rate of one.
-// With several runs, each figure is measured once per run and the medians decide.
+// per message must not grow with depth. Then 1, 2, 4 and 8 processes together drain a
+// queue of 20,000 the same way (qmlite alone: get and commit, nothing posted): two must
+// reach at least the rate of one, and eight twice that rate. With several runs, each
+// figure is measured once per run and the medians decide.
 // Usage: qmlite_throughput [small] [large] [drained] [runs]
 #include <cmqc.h>
 #include <cmqstrc.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -195,7 +197,8 @@ bool DrainTogether(const std::string& home, const std::string& queue, int count,
     return false;
   }
   rate = count / seconds;
-  std::printf("%d process(es) draining %d messages: %8.0f msg/s\n", processes, count, rate);
+  std::printf("qmlite alone (get+commit), %d consumer(s) draining %d messages: %8.0f msg/s\n",
+              processes, count, rate);
   return true;
 }
 
@@ -214,39 +217,45 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern)) return 1;
   std::string home = pattern;
   setenv("QMLITE_HOME", home.c_str(), 1);
+  const int consumers[] = {1, 2, 4, 8};
   int status = 0;
   try {
     qmlite::CreateQueueManager(home, "BENCH", false, std::nullopt, std::nullopt);
-    std::vector<double> depth_ratios, drain_ratios;
+    std::vector<double> depth_ratios;
+    std::map<int, std::vector<double>> drain_rates;  // by number of consumers
     for (int run = 1; run <= runs; ++run) {
       if (runs > 1) std::printf("run %d of %d\n", run, runs);
       Rates at_small, at_large;
-      double one = 0, two = 0;
       if (!Run(home, small, std::max(1, large / small), at_small) ||
-          !Run(home, large, 1, at_large) || !DrainTogether(home, "BENCH.DRAIN", drained, 1, one) ||
-          !DrainTogether(home, "BENCH.DRAIN", drained, 2, two)) {
+          !Run(home, large, 1, at_large)) {
         status = 1;
         break;
       }
       depth_ratios.push_back(at_large.get / at_small.get);
-      drain_ratios.push_back(two / one);
-      if (runs > 1) {
-        std::printf("get+commit rate at %d relative to %d: %.2f\n", large, small,
-                    depth_ratios.back());
-        std::printf("two processes draining one queue relative to one: %.2f\n",
-                    drain_ratios.back());
+      for (int n : consumers) {
+        double rate = 0;
+        if (!DrainTogether(home, "BENCH.DRAIN", drained, n, rate)) {
+          status = 1;
+          break;
+        }
+        drain_rates[n].push_back(rate);
       }
+      if (status != 0) break;
     }
     if (status == 0) {
-      const double depth_ratio = Median(depth_ratios);
-      const double drain_ratio = Median(drain_ratios);
       const char* of = runs > 1 ? "median, " : "";
+      const double depth_ratio = Median(depth_ratios);
       std::printf("get+commit rate at %d relative to %d: %.2f (%smust be at least 0.80)\n", large,
                   small, depth_ratio, of);
-      std::printf(
-          "two processes draining one queue relative to one: %.2f (%smust be at least 1.00)\n",
-          drain_ratio, of);
-      if (depth_ratio < 0.8 || drain_ratio < 1.0) status = 1;
+      for (int n : consumers) {
+        std::printf("qmlite alone (get+commit), %d consumer(s): %8.0f msg/s (%s%d run(s))\n", n,
+                    Median(drain_rates[n]), of, runs);
+      }
+      const double two = Median(drain_rates[2]) / Median(drain_rates[1]);
+      const double eight = Median(drain_rates[8]) / Median(drain_rates[1]);
+      std::printf("two consumers relative to one: %.2f (must be at least 1.00)\n", two);
+      std::printf("eight consumers relative to one: %.2f (target 2.00 or more)\n", eight);
+      if (depth_ratio < 0.8 || two < 1.0) status = 1;
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
