@@ -11,8 +11,10 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/error_log.h"
 #include "platform/home.h"
@@ -128,6 +130,25 @@ TEST_F(StorageTest, AFullDiskGivesStorageMediumFull) {
 }
 
 #endif
+
+// Commits never copy the log back themselves; a thread does it while the connection
+// goes on, so the file takes in what was put although no connection has ended.
+TEST_F(StorageTest, TheLogIsCopiedIntoTheFileWhileProgramsWork) {
+  const std::string path = qmlite::DatabasePath(home_, "QM1");
+  const auto before = std::filesystem::file_size(path);
+  MQHCONN h = Connect();
+  MQHOBJ q = Open(h, "Q1", MQOO_OUTPUT);
+  const std::string body(8000, 'm');
+  constexpr int kMessages = 1200;  // several times the log a checkpoint waits for
+  for (int i = 0; i < kMessages; ++i) ASSERT_OK(Put(h, q, body));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::filesystem::file_size(path) < before + kMessages * body.size() / 2 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GE(std::filesystem::file_size(path), before + kMessages * body.size() / 2);
+  Disconnect(h);
+}
 
 // A backup taken while a unit of work is open holds what was committed: the message got
 // in the open unit of work is there, the uncommitted put is not.

@@ -158,6 +158,14 @@ int SystemErrno(sqlite3* db) {
 #endif
 }
 
+// After every commit of the connection: the log's size goes to the checkpoint thread.
+// Installing this hook also turns SQLite's automatic checkpoints off, which would
+// otherwise copy the log back inside the commit that fills it.
+int OnCommit(void* checkpointer, sqlite3*, const char*, int frames) {
+  static_cast<Checkpointer*>(checkpointer)->Committed(frames);
+  return SQLITE_OK;
+}
+
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -166,7 +174,7 @@ std::int64_t NowMs() {
 
 }  // namespace
 
-Database::Database(const std::string& path, bool create) : path_(path) {
+Database::Database(const std::string& path, bool create) : path_(path), checkpointer_(path) {
   ConfigureSqliteOnce();
   if (create) {
     // Created here first so the file (and the WAL files SQLite derives from it) is 0600.
@@ -189,6 +197,7 @@ Database::Database(const std::string& path, bool create) : path_(path) {
     sqlite3_busy_handler(db_, &WaitWhileBusy, &busy_since_);
     sqlite3_extended_result_codes(db_, 1);
     Exec("PRAGMA journal_mode=WAL");
+    sqlite3_wal_hook(db_, &OnCommit, &checkpointer_);
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=OFF");
     // A small page cache: messages pass through once, so a larger one only costs fresh

@@ -1,7 +1,8 @@
 // qmlite's SQLite store: RAII around the database and its statements, the schema of a
 // queue manager's file (its object tables made from the attribute tables), and the
 // pragmas that make it crash-safe (WAL, synchronous commits) and safe with several
-// processes (busy timeout, immediate write transactions).
+// processes (busy timeout, immediate write transactions). Checkpoints of the log run in
+// the background (checkpointer.h), never inside a commit.
 #pragma once
 
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "store/checkpointer.h"
 
 namespace qmlite {
 
@@ -65,6 +67,7 @@ class Database {
   std::map<std::string, sqlite3_stmt*> statements_;
   std::chrono::steady_clock::time_point busy_since_;  // of the wait for a lock, if any
   std::string path_;
+  Checkpointer checkpointer_;
   sqlite3* db_ = nullptr;
   bool durable_ = true;
   std::function<void()> commit_sync_;
