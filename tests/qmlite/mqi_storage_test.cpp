@@ -242,5 +242,91 @@ TEST_F(StorageTest, AFileOfTheFirstLayoutIsBroughtUpToDate) {
   EXPECT_EQ(admin.CurrentDepth("IN"), 3);
 }
 
+// A file of the second layout, whose rows held the body before the columns a get reads:
+// its messages keep their order, bodies and counts, a long body moves to a table of its
+// own, and it goes with its message.
+TEST_F(StorageTest, AFileOfTheSecondLayoutIsBroughtUpToDate) {
+  const std::string path = qmlite::DatabasePath(home_, "OLD");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const char* schema = R"SQL(
+    PRAGMA journal_mode=WAL;
+    CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    INSERT INTO meta VALUES('name', 'OLD'), ('ccsid', '1208'), ('schema', '2');
+    CREATE TABLE queues(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,
+      depth INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE processes(name TEXT PRIMARY KEY);
+    CREATE TABLE messages(seq INTEGER PRIMARY KEY AUTOINCREMENT, qid INTEGER NOT NULL,
+      state INTEGER NOT NULL, uow TEXT, msgid BLOB NOT NULL, correlid BLOB NOT NULL,
+      backout INTEGER NOT NULL DEFAULT 0, md BLOB NOT NULL, body BLOB NOT NULL,
+      rank INTEGER NOT NULL DEFAULT 9, put_ms INTEGER NOT NULL DEFAULT 0);
+    CREATE INDEX messages_in_order ON messages(qid, state, rank, seq);
+    CREATE INDEX messages_by_uow ON messages(uow, state) WHERE uow IS NOT NULL;
+    CREATE TABLE trigger_state(qid INTEGER PRIMARY KEY, last_ms INTEGER NOT NULL,
+      due_ms INTEGER, arrived INTEGER NOT NULL);
+    INSERT INTO queues(id, name, depth) VALUES(1, 'IN', 3);
+  )SQL";
+  ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "INSERT INTO messages(seq, qid, state, msgid, correlid, backout, md,"
+                               " body, rank, put_ms) VALUES(?, 1, 0, zeroblob(24), zeroblob(24),"
+                               " ?, ?, ?, ?, ?)",
+                               -1, &insert, nullptr),
+            SQLITE_OK);
+  MQMD md = {MQMD_DEFAULT};
+  std::memcpy(md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
+  md.CodedCharSetId = 1208;
+  const std::string large(200000, 'L');
+  struct Row {
+    int seq;
+    int backout;
+    std::string body;
+    int rank;
+  };
+  const Row rows[] = {{1, 0, "small-1", 4}, {2, 2, large, 0}, {3, 0, "small-3", 4}};
+  for (const Row& row : rows) {
+    sqlite3_bind_int(insert, 1, row.seq);
+    sqlite3_bind_int(insert, 2, row.backout);
+    sqlite3_bind_blob(insert, 3, &md, sizeof md, SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 4, row.body.data(), static_cast<int>(row.body.size()), SQLITE_STATIC);
+    sqlite3_bind_int(insert, 5, row.rank);
+    sqlite3_bind_int64(insert, 6,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count());
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+
+  {
+    qmlite::Admin admin(home_, "OLD");
+    std::string seen;
+    for (const qmlite::StoredMessage& m : admin.Browse("IN")) {
+      seen += (m.body == large ? std::string("large") : m.body) + ":" +
+              std::to_string(m.md.BackoutCount) + " ";
+    }
+    EXPECT_EQ(seen, "large:2 small-1:0 small-3:0 ");
+    EXPECT_EQ(admin.CurrentDepth("IN"), 3);
+  }
+  MQHCONN h = Connect("OLD");
+  MQHOBJ q = Open(h, "IN", MQOO_INPUT_AS_Q_DEF);
+  const Got got = Get(h, q, MQGMO_SYNCPOINT, 0, 300000);
+  ASSERT_OK(got.result);
+  EXPECT_TRUE(got.body == large) << "the long body, read from its own table";
+  ASSERT_OK(Commit(h));
+  Disconnect(h);
+
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM bodies", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 0) << "a body kept apart goes with its message";
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+}
+
 }  // namespace
 }  // namespace qmlite_test

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <limits>
 
 #include "base/fields.h"
 #include "platform/auth.h"
@@ -346,7 +345,7 @@ std::vector<StoredMessage> Admin::Browse(const std::string& queue) {
     std::vector<Candidate> expired;
     {
       qm_->skipped_slots().clear();
-      MessageScan scan(db, selection, std::numeric_limits<std::int64_t>::max());
+      MessageScan scan(db, selection);
       const std::int64_t now = WallClockMs();
       while (std::optional<Candidate> c = scan.Next()) {
         const std::optional<MQLONG> remaining = RemainingExpiry(c->md.Expiry, c->put_ms, now);
@@ -355,6 +354,10 @@ std::vector<StoredMessage> Admin::Browse(const std::string& queue) {
           continue;
         }
         c->md.Expiry = *remaining;
+        if (!c->body) {
+          c->body.emplace(static_cast<std::size_t>(c->length), '\0');
+          ReadBody(db, c->seq, c->body->data(), c->length);
+        }
         out.push_back(StoredMessage{c->md, std::move(*c->body)});
       }
     }

@@ -28,9 +28,6 @@ namespace {
 // A waiting get sleeps until a change on its queue wakes it, but never longer than this:
 // held-back trigger messages fall due and dead connections are swept meanwhile.
 constexpr auto kWaitSlice = std::chrono::milliseconds(200);
-// Bodies up to this size come with the row that finds them; larger ones are copied
-// from the store into the caller's buffer.
-constexpr std::int64_t kInlineBody = 64 << 10;
 
 struct GetRequest {
   bool browse_first = false;
@@ -102,22 +99,25 @@ class GetPlan {
   // A message too long for a caller who does not accept truncation stays where it is.
   bool takes() const { return !truncated_ || req_.accept_truncated; }
 
-  // Fills the caller's buffer, descriptor and length from `body` (BodyNeeded() bytes of
-  // the stored body) and returns the reason.
-  MQLONG Deliver(const std::string& body, const GetBuffers& out) const {
+  // Fills the caller's buffer, descriptor and length from the message's body and returns
+  // the reason. A body kept apart from its row is read from the store straight into the
+  // caller's buffer, unless it must be converted.
+  MQLONG Deliver(Database& db, const GetBuffers& out) const {
     MQMD md = c_.md;
     md.Expiry = expiry_;
     std::string converted;
     MQLONG reason = MQRC_NONE;
-    const std::string* data = &body;
     std::int64_t full_length = c_.length;
-    if (!takes()) {
-      // The message stays, and comes back unconverted with its length.
-    } else if (convert_ && !string_) {
-      reason = MQRC_FORMAT_ERROR;
-    } else if (convert_) {
+    // A message that stays comes back unconverted with its length; one that is not a
+    // string comes as it is.
+    const bool converting = takes() && convert_ && string_;
+    if (takes() && convert_ && !string_) reason = MQRC_FORMAT_ERROR;
+    std::int64_t copied = std::min<std::int64_t>(c_.length, out.buffer_length);
+    if (converting) {
       // A truncated message is converted as far as it was taken.
+      const std::string body = BodyOf(db, copied);
       Conversion result = ConvertText(body, source_, target_, converted);
+      const std::string* data = &body;
       if (result != Conversion::kDone) {
         reason = ConversionReason(result);
       } else if (!truncated_ && static_cast<std::int64_t>(converted.size()) > buffer_length_ &&
@@ -130,10 +130,13 @@ class GetPlan {
         md.CodedCharSetId = target_;
         if (!truncated_) full_length = static_cast<std::int64_t>(converted.size());
       }
+      copied = std::min<std::int64_t>(static_cast<std::int64_t>(data->size()), out.buffer_length);
+      if (copied > 0) std::memcpy(out.buffer, data->data(), static_cast<std::size_t>(copied));
+    } else if (c_.body) {
+      if (copied > 0) std::memcpy(out.buffer, c_.body->data(), static_cast<std::size_t>(copied));
+    } else {
+      ReadBody(db, c_.seq, out.buffer, copied);
     }
-    const std::int64_t copied =
-        std::min<std::int64_t>(static_cast<std::int64_t>(data->size()), out.buffer_length);
-    if (copied > 0) std::memcpy(out.buffer, data->data(), static_cast<std::size_t>(copied));
     CopyDescriptorOut(md, out.md);
     *out.data_length = static_cast<MQLONG>(full_length);
     if (out.gmo->Version >= MQGMO_VERSION_3) out.gmo->ReturnedLength = static_cast<MQLONG>(copied);
@@ -143,11 +146,15 @@ class GetPlan {
     return reason;
   }
 
-  // How much of the stored body Deliver needs: what fits the buffer (all of it, when it
-  // is converted whole).
-  std::int64_t BodyNeeded() const { return std::min<std::int64_t>(c_.length, buffer_length_); }
-
  private:
+  // The first `needed` bytes of the stored body.
+  std::string BodyOf(Database& db, std::int64_t needed) const {
+    if (c_.body) return c_.body->substr(0, static_cast<std::size_t>(needed));
+    std::string body(static_cast<std::size_t>(needed), '\0');
+    ReadBody(db, c_.seq, body.data(), needed);
+    return body;
+  }
+
   const GetRequest& req_;
   const Candidate& c_;
   MQLONG expiry_;
@@ -158,13 +165,6 @@ class GetPlan {
   bool string_ = false;
   bool truncated_ = false;
 };
-
-std::string BodyOf(Database& db, const Candidate& c, std::int64_t needed) {
-  if (c.body) return c.body->substr(0, static_cast<std::size_t>(needed));
-  std::string body(static_cast<std::size_t>(needed), '\0');
-  ReadBody(db, c.seq, body.data(), needed);
-  return body;
-}
 
 struct GetOutcome {
   bool found = false;
@@ -205,7 +205,7 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, co
   const GetPlan plan(req, c, *remaining, out.md->CodedCharSetId, conn.qmgr.ccsid,
                      out.buffer_length);
   if (req.browse() || !plan.takes()) {
-    const MQLONG reason = plan.Deliver(BodyOf(db, c, plan.BodyNeeded()), out);
+    const MQLONG reason = plan.Deliver(db, out);
     if (req.browse() && plan.takes()) {
       obj.browse_cursor = c.position;
       obj.saved_context.reset();
@@ -232,7 +232,7 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, co
     // deleted, or backed out with a new count, after the read saw it. Read it anew, now
     // that the claim keeps it as it is.
     end_read();
-    std::optional<Candidate> now = ReadCandidate(db, c.seq, kInlineBody);
+    std::optional<Candidate> now = ReadCandidate(db, c.seq);
     if (!now) {
       shared.EndLastClaim(conn.uow.slot);
       return {Offered::kGone};
@@ -242,7 +242,7 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, co
   }
   MQLONG reason = MQRC_NONE;
   try {
-    reason = plan.Deliver(BodyOf(db, c, plan.BodyNeeded()), out);
+    reason = plan.Deliver(db, out);
     end_read();
     if (!syncpoint) {
       // Outside syncpoint the get is done at once; as for commits, only a persistent
@@ -298,7 +298,7 @@ bool ReadAhead(Connection& conn, ObjectHandle& obj) {
     selection.qid = obj.qid;
     if (obj.resume && obj.resume_stamp == stamp) selection.after = *obj.resume;
     conn.qm->skipped_slots().clear();
-    MessageScan scan(db, selection, kInlineBody);
+    MessageScan scan(db, selection);
     std::optional<Candidate> c;
     if (!FirstIfCurrent(conn, obj, scan, c)) continue;
     std::int64_t bytes = 0;
@@ -361,7 +361,7 @@ GetOutcome TryScanGet(Connection& conn, ObjectHandle& obj, const GetRequest& req
     restart.reset();
 
     conn.qm->skipped_slots().clear();
-    MessageScan scan(db, selection, kInlineBody);
+    MessageScan scan(db, selection);
     std::optional<Candidate> c;
     if (!FirstIfCurrent(conn, obj, scan, c)) continue;
     for (; c; c = scan.Next()) {

@@ -1,6 +1,7 @@
 // Message rows: insert, delivery-order scans, bodies, and the puts of units of work.
 #include "queue/messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -22,15 +23,14 @@ MQMD ReadDescriptor(Statement& st, int md_column, int backout_column) {
 // The row value (rank, seq) > (?2, ?3) resumes the index walk of messages_in_order right
 // after the last message taken. A plain get asks nothing of a row but its seq until it
 // is unclaimed, so SQLite tests the claim on the index entry and reads the row only for
-// the message it returns; a get that selects by id needs the row for every message.
+// the message it returns; a get that selects by id needs the row for every message. A
+// body kept apart (longer than kInlineBodyBytes) comes as NULL.
 constexpr const char* kScanSql =
-    "SELECT seq, rank, md, backout, length(body), put_ms,"
-    " CASE WHEN length(body) <= ?6 THEN body END FROM messages"
+    "SELECT seq, rank, md, backout, body_length, put_ms, body FROM messages"
     " WHERE qid=?1 AND state=0 AND (rank, seq) > (?2, ?3) AND unclaimed(seq)"
     " ORDER BY rank, seq";
 constexpr const char* kSelectiveScanSql =
-    "SELECT seq, rank, md, backout, length(body), put_ms,"
-    " CASE WHEN length(body) <= ?6 THEN body END FROM messages"
+    "SELECT seq, rank, md, backout, body_length, put_ms, body FROM messages"
     " WHERE qid=?1 AND state=0 AND (rank, seq) > (?2, ?3)"
     " AND (?4 IS NULL OR msgid=?4) AND (?5 IS NULL OR correlid=?5) AND unclaimed(seq)"
     " ORDER BY rank, seq";
@@ -55,12 +55,31 @@ std::vector<std::pair<std::int64_t, std::int64_t>> PutsPerQueue(Database& db,
   return counts;
 }
 
+// Stores the body of message `seq` in `bodies`, written in pieces into a blob of its
+// length, so that SQLite never holds a copy of the whole of it.
+void WriteBodyApart(Database& db, std::int64_t seq, const void* body, std::size_t length) {
+  Statement insert(db, "INSERT INTO bodies(seq, body) VALUES(?, zeroblob(?))");
+  insert.Bind(1, seq).Bind(2, static_cast<std::int64_t>(length)).Run();
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(db.handle(), "main", "bodies", "body", seq, 1, &blob);
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::size_t at = 0; rc == SQLITE_OK && at < length; at += kPiece) {
+    const std::size_t piece = std::min(kPiece, length - at);
+    rc = sqlite3_blob_write(blob, static_cast<const char*>(body) + at, static_cast<int>(piece),
+                            static_cast<int>(at));
+  }
+  const int closed = sqlite3_blob_close(blob);
+  if (rc == SQLITE_OK) rc = closed;
+  if (rc != SQLITE_OK) db.Fail("cannot write a message body");
+}
+
 }  // namespace
 
 void InsertMessage(Database& db, const NewMessage& m) {
+  const bool apart = static_cast<std::int64_t>(m.length) > kInlineBodyBytes;
   Statement insert(db,
-                   "INSERT INTO messages(qid, state, uow, msgid, correlid, backout, md, body,"
-                   " rank, put_ms) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                   "INSERT INTO messages(qid, state, uow, msgid, correlid, backout, md,"
+                   " body_length, body, rank, put_ms) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   insert.Bind(1, m.qid).Bind(2, m.uow.empty() ? 0 : 2);
   if (m.uow.empty()) {
     insert.BindNull(3);
@@ -69,13 +88,20 @@ void InsertMessage(Database& db, const NewMessage& m) {
   }
   insert.BindBlob(4, m.md.MsgId, sizeof m.md.MsgId)
       .BindBlob(5, m.md.CorrelId, sizeof m.md.CorrelId);
-  insert.Bind(6, m.backout_count).BindBlob(7, &m.md, sizeof m.md).BindBlob(8, m.body, m.length);
-  insert.Bind(9, m.rank).Bind(10, m.put_ms).Run();
+  insert.Bind(6, m.backout_count).BindBlob(7, &m.md, sizeof m.md);
+  insert.Bind(8, static_cast<std::int64_t>(m.length));
+  if (apart) {
+    insert.BindNull(9);
+  } else {
+    insert.BindBlob(9, m.body, m.length);
+  }
+  insert.Bind(10, m.rank).Bind(11, m.put_ms).Run();
+  if (apart) WriteBodyApart(db, sqlite3_last_insert_rowid(db.handle()), m.body, m.length);
 }
 
-MessageScan::MessageScan(Database& db, const Selection& s, std::int64_t inline_body_limit)
+MessageScan::MessageScan(Database& db, const Selection& s)
     : st_(db, s.msg_id || s.correl_id ? kSelectiveScanSql : kScanSql) {
-  st_.Bind(1, s.qid).Bind(2, s.after.rank).Bind(3, s.after.seq).Bind(6, inline_body_limit);
+  st_.Bind(1, s.qid).Bind(2, s.after.rank).Bind(3, s.after.seq);
   if (!s.msg_id && !s.correl_id) return;
   if (s.msg_id) {
     st_.BindBlob(4, s.msg_id->data(), s.msg_id->size());
@@ -99,20 +125,18 @@ void MessageScan::End() { st_.Reset(); }
 void ReadBody(Database& db, std::int64_t seq, void* out, std::int64_t count) {
   if (count <= 0) return;
   sqlite3_blob* blob = nullptr;
-  int rc = sqlite3_blob_open(db.handle(), "main", "messages", "body", seq, 0, &blob);
+  int rc = sqlite3_blob_open(db.handle(), "main", "bodies", "body", seq, 0, &blob);
   if (rc == SQLITE_OK) rc = sqlite3_blob_read(blob, out, static_cast<int>(count), 0);
   const int closed = sqlite3_blob_close(blob);  // a no-op for a blob that did not open
   if (rc == SQLITE_OK) rc = closed;
   if (rc != SQLITE_OK) db.Fail("cannot read a message body");
 }
 
-std::optional<Candidate> ReadCandidate(Database& db, std::int64_t seq,
-                                       std::int64_t inline_body_limit) {
-  Statement st(
-      db,
-      "SELECT seq, rank, md, backout, length(body), put_ms,"
-      " CASE WHEN length(body) <= ?2 THEN body END FROM messages WHERE seq=?1 AND state=0");
-  st.Bind(1, seq).Bind(2, inline_body_limit);
+std::optional<Candidate> ReadCandidate(Database& db, std::int64_t seq) {
+  Statement st(db,
+               "SELECT seq, rank, md, backout, body_length, put_ms, body FROM messages"
+               " WHERE seq=?1 AND state=0");
+  st.Bind(1, seq);
   if (!st.Step()) return std::nullopt;
   return ReadRow(st);
 }

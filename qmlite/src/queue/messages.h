@@ -36,16 +36,17 @@ struct NewMessage {
 // commit). Call inside a WriteTransaction; the caller counts it in the queue's depth.
 void InsertMessage(Database& db, const NewMessage& message);
 
-// A message a get may take. Its body is loaded only when it was small enough to come
-// with the row; otherwise it stays in the store until it is copied straight into the
-// caller's buffer, so a large message is held once.
+// A message a get may take. Its body comes with it when it is kept in its row (up to
+// kInlineBodyBytes); a larger one stays in the store until it is copied straight into
+// the caller's buffer (ReadBody), so a large message is held once and read only when a
+// get returns it.
 struct Candidate {
   std::int64_t seq = 0;
   Position position;
   MQMD md{};                // as stored, with its backout count
   std::int64_t length = 0;  // of the stored body
   std::int64_t put_ms = 0;
-  std::optional<std::string> body;  // the stored body, when it came with the row
+  std::optional<std::string> body;  // the stored body, when it is kept in the row
 };
 
 // What a get looks for: the committed messages of queue `qid` after `after`, and of them
@@ -63,7 +64,7 @@ struct Selection {
 // is called; a body read in between (ReadBody) sees the same read.
 class MessageScan {
  public:
-  MessageScan(Database& db, const Selection& selection, std::int64_t inline_body_limit);
+  MessageScan(Database& db, const Selection& selection);
   std::optional<Candidate> Next();
   void End();
 
@@ -72,10 +73,10 @@ class MessageScan {
 };
 
 // Committed message `seq` as the store holds it now; nullopt when it is gone.
-std::optional<Candidate> ReadCandidate(Database& db, std::int64_t seq,
-                                       std::int64_t inline_body_limit);
+std::optional<Candidate> ReadCandidate(Database& db, std::int64_t seq);
 
-// Copies `count` bytes of message `seq`'s stored body into `out`.
+// Copies the first `count` bytes of the body of message `seq`, one kept apart from its
+// row (a candidate without a body), into `out`.
 void ReadBody(Database& db, std::int64_t seq, void* out, std::int64_t count);
 
 // Deletes message `seq` (call inside a WriteTransaction); true when it was there.

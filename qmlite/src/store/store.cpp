@@ -26,36 +26,53 @@ namespace {
 // `rank` is 9 less the priority the message was queued at, so that delivery order is
 // (rank, seq) ascending; `put_ms` is the wall-clock time of the put, for expiry.
 // `depth` of a queue counts its rows of both states.
-constexpr const char* kSchema = R"SQL(
+//
+// The columns a get reads come before the body, so that reading them never walks a long
+// body's overflow pages. A body of more than kInlineBodyBytes is kept in `bodies` (the
+// row's `body` is then NULL), so that changing a row (its state at a commit, its backout
+// count at a back out) never rewrites a large body, and a scan never reads one; the
+// trigger deletes it with its row.
+constexpr const char* kMessageColumns = R"SQL(
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  qid INTEGER NOT NULL,
+  state INTEGER NOT NULL,
+  rank INTEGER NOT NULL DEFAULT 9,
+  put_ms INTEGER NOT NULL DEFAULT 0,
+  backout INTEGER NOT NULL DEFAULT 0,
+  uow TEXT,
+  msgid BLOB NOT NULL,
+  correlid BLOB NOT NULL,
+  md BLOB NOT NULL,
+  body_length INTEGER NOT NULL,
+  body BLOB)SQL";
+
+std::string Schema() {
+  return std::string(R"SQL(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS queues(
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL UNIQUE,
   depth INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS processes(name TEXT PRIMARY KEY);
-CREATE TABLE IF NOT EXISTS messages(
-  seq INTEGER PRIMARY KEY AUTOINCREMENT,
-  qid INTEGER NOT NULL,
-  state INTEGER NOT NULL,
-  uow TEXT,
-  msgid BLOB NOT NULL,
-  correlid BLOB NOT NULL,
-  backout INTEGER NOT NULL DEFAULT 0,
-  md BLOB NOT NULL,
-  body BLOB NOT NULL,
-  rank INTEGER NOT NULL DEFAULT 9,
-  put_ms INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS messages()SQL") +
+         kMessageColumns + R"SQL();
 CREATE INDEX IF NOT EXISTS messages_in_order ON messages(qid, state, rank, seq);
 CREATE INDEX IF NOT EXISTS messages_by_uow ON messages(uow, state) WHERE uow IS NOT NULL;
+CREATE TABLE IF NOT EXISTS bodies(seq INTEGER PRIMARY KEY, body BLOB NOT NULL);
+CREATE TRIGGER IF NOT EXISTS bodies_go_with_messages AFTER DELETE ON messages
+  WHEN old.body IS NULL BEGIN DELETE FROM bodies WHERE seq=old.seq; END;
 CREATE TABLE IF NOT EXISTS trigger_state(
   qid INTEGER PRIMARY KEY,
   last_ms INTEGER NOT NULL,
   due_ms INTEGER,
   arrived INTEGER NOT NULL);
 )SQL";
+}
 
 // The layout written by this code; files without it are older and are upgraded.
-constexpr const char* kSchemaVersion = "2";
+constexpr const char* kSchemaVersion = "3";
+// The layout before the columns a get reads were moved ahead of the body.
+constexpr const char* kSecondLayout = "2";
 
 constexpr auto kBusyTimeout = std::chrono::seconds(30);
 
@@ -232,7 +249,7 @@ Database::~Database() {
 
 void Database::CreateSchema() {
   WriteTransaction tx(*this);
-  Exec(kSchema);
+  Exec(Schema().c_str());
   AddMissingColumns(*this, kQueues, QueueAttributeTable());
   AddMissingColumns(*this, kProcesses, ProcessAttributeTable());
   SetMeta("schema", kSchemaVersion);
@@ -247,7 +264,8 @@ void Database::Upgrade() {
     return;
   }
   WriteTransaction tx(*this);
-  if (Meta("schema") != std::string(kSchemaVersion)) {
+  const std::optional<std::string> version = Meta("schema");
+  if (version != std::string(kSchemaVersion) && version != std::string(kSecondLayout)) {
     // Files of the first layout: messages lack their rank and put time; a message got in
     // an open unit of work was a row of state 1 (its getter is gone by now: this code
     // cannot share a queue manager with the old), which is backed out; messages taken
@@ -265,18 +283,49 @@ void Database::Upgrade() {
     Exec("UPDATE messages SET state=0, uow=NULL, backout=backout+1 WHERE state=1");
     Exec("DROP TABLE IF EXISTS reservations");
     Exec("DROP INDEX IF EXISTS messages_by_queue");
-    Exec(kSchema);
     const std::set<std::string> queue_columns = Columns(*this, kQueues);
     AddMissingColumns(*this, kQueues, QueueAttributeTable());
     if (queue_columns.count("get_enabled") && !queue_columns.count("inhibit_get")) {
       Exec("UPDATE queues SET inhibit_get = 1 - get_enabled, inhibit_put = 1 - put_enabled");
     }
-    SetMeta("schema", kSchemaVersion);
   }
-  Exec(kSchema);  // tables added since: triggers' state
+  if (version != std::string(kSchemaVersion)) RebuildMessages();
+  Exec(Schema().c_str());  // tables, indexes and triggers added since
   AddMissingColumns(*this, kQueues, QueueAttributeTable());
   AddMissingColumns(*this, kProcesses, ProcessAttributeTable());
+  SetMeta("schema", kSchemaVersion);
   tx.Commit();
+}
+
+void Database::RebuildMessages() {
+  // SQLite cannot move columns: the rows go to a table of the new layout, which takes the
+  // old one's name, and its sequence, so that no number of a message is given twice.
+  std::optional<std::int64_t> sequence;
+  {
+    Statement st(*this, "SELECT seq FROM sqlite_sequence WHERE name='messages'");
+    if (st.Step()) sequence = st.Int(0);
+  }
+  Exec(("CREATE TABLE messages_rebuilt(" + std::string(kMessageColumns) + ")").c_str());
+  Exec("CREATE TABLE IF NOT EXISTS bodies(seq INTEGER PRIMARY KEY, body BLOB NOT NULL)");
+  Statement copy(*this,
+                 "INSERT INTO messages_rebuilt(seq, qid, state, rank, put_ms, backout, uow, msgid,"
+                 " correlid, md, body_length, body) SELECT seq, qid, state, rank, put_ms, backout,"
+                 " uow, msgid, correlid, md, length(body), CASE WHEN length(body) <= ?1 THEN body"
+                 " END FROM messages");
+  copy.Bind(1, kInlineBodyBytes).Run();
+  copy.Reset();
+  Statement apart(*this,
+                  "INSERT INTO bodies(seq, body) SELECT seq, body FROM messages"
+                  " WHERE length(body) > ?1");
+  apart.Bind(1, kInlineBodyBytes).Run();
+  apart.Reset();
+  Exec("DROP TABLE messages");  // and its indexes
+  Exec("ALTER TABLE messages_rebuilt RENAME TO messages");
+  if (sequence) {
+    Exec("DELETE FROM sqlite_sequence WHERE name='messages'");
+    Statement keep(*this, "INSERT INTO sqlite_sequence(name, seq) VALUES('messages', ?)");
+    keep.Bind(1, *sequence).Run();
+  }
 }
 
 void Database::Fail(const std::string& what) {

@@ -21,6 +21,10 @@ namespace qmlite {
 
 class Statement;
 
+// Message bodies up to this size are kept in their message's row; larger ones in a table
+// of their own, read only when a get returns them.
+inline constexpr std::int64_t kInlineBodyBytes = 64 << 10;
+
 class Database {
  public:
   // Opens an existing queue-manager file (create=false), bringing a file of an older
@@ -64,6 +68,8 @@ class Database {
   sqlite3_stmt* Prepare(const char* sql);
   void CreateSchema();
   void Upgrade();
+  // Moves the messages of a file of the second layout into the current one.
+  void RebuildMessages();
   std::map<std::string, sqlite3_stmt*> statements_;
   std::chrono::steady_clock::time_point busy_since_;  // of the wait for a lock, if any
   std::string path_;
