@@ -268,8 +268,9 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, co
   return {Offered::kGot, reason};
 }
 
-// At most this many messages, and about this many bytes of their bodies, are read ahead
-// for plain gets.
+// At most this many messages, and about this many bytes of their bodies (those kept
+// apart, which are not read, counted all the same), are read ahead for plain gets: a
+// read-ahead of large messages is one message long.
 constexpr std::size_t kAheadCount = 64;
 constexpr std::int64_t kAheadBytes = 512 << 10;
 
@@ -303,7 +304,7 @@ bool ReadAhead(Connection& conn, ObjectHandle& obj) {
     if (!FirstIfCurrent(conn, obj, scan, c)) continue;
     std::int64_t bytes = 0;
     for (; c && obj.upcoming.size() < kAheadCount && bytes < kAheadBytes; c = scan.Next()) {
-      if (c->body) bytes += static_cast<std::int64_t>(c->body->size());
+      bytes += c->length;
       obj.upcoming.push_back(std::move(*c));
     }
     scan.End();
