@@ -11,6 +11,7 @@
 #include "platform/error_log.h"
 #include "platform/file_system.h"
 #include "queue/context.h"
+#include "queue/messages.h"
 #include "queue/queue_manager.h"
 #include "shared/liveness.h"
 
@@ -264,10 +265,7 @@ void Admin::DeleteQueue(const std::string& name) {
 
 void Admin::ClearQueue(const std::string& name) {
   RemoveIfUnused(*qm_, name, "clear", [&](std::int64_t id, WriteTransaction& tx) {
-    Database& db = qm_->db();
-    Statement messages(db, "DELETE FROM messages WHERE qid=? AND state=0");
-    messages.Bind(1, id).Run();
-    AdjustDepth(db, id, -db.Changes());
+    DeleteCommittedMessages(qm_->db(), id);
     tx.Commit();
   });
 }

@@ -249,7 +249,7 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, co
       // message's removal waits for the disk.
       db.SetDurable(c.md.Persistence == MQPER_PERSISTENT);
       WriteTransaction tx(db);
-      if (DeleteMessage(db, c.seq)) AdjustDepth(db, obj.qid, -1);
+      DeleteMessage(db, c.seq);
       tx.Commit();
     }
   } catch (...) {

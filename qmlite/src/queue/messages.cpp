@@ -1,4 +1,6 @@
 // Message rows: insert, delivery-order scans, bodies, and the puts of units of work.
+// Every insert and delete here moves the stored depth of its queue in the same
+// transaction, so that the count and the rows cannot disagree.
 #include "queue/messages.h"
 
 #include <algorithm>
@@ -46,13 +48,35 @@ Candidate ReadRow(Statement& st) {
   return c;
 }
 
-std::vector<std::pair<std::int64_t, std::int64_t>> PutsPerQueue(Database& db,
-                                                                const std::string& uow) {
-  std::vector<std::pair<std::int64_t, std::int64_t>> counts;
-  Statement st(db, "SELECT qid, count(*) FROM messages WHERE uow=? AND state=2 GROUP BY qid");
-  st.Bind(1, uow);
-  while (st.Step()) counts.emplace_back(st.Int(0), st.Int(1));
-  return counts;
+// Adds `delta` to the stored depth of queue `qid`, the count behind CURDEPTH of the
+// queue's rows of both states.
+void AdjustDepth(Database& db, std::int64_t qid, std::int64_t delta) {
+  if (delta == 0) return;
+  Statement st(db, "UPDATE queues SET depth=depth+? WHERE id=?");
+  st.Bind(1, delta).Bind(2, qid).Run();
+}
+
+// Runs `remove`, a DELETE of message rows ending "RETURNING qid" with `key` bound to its
+// one parameter, and takes the rows it deleted off their queues' depths. Returns how
+// many it deleted.
+template <typename Key>
+std::int64_t DeleteCounted(Database& db, const char* remove, const Key& key) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> counts;  // (qid, rows), few queues
+  std::int64_t deleted = 0;
+  {
+    Statement st(db, remove);
+    st.Bind(1, key);
+    while (st.Step()) {
+      const std::int64_t qid = st.Int(0);
+      auto it = std::find_if(counts.begin(), counts.end(),
+                             [&](const auto& entry) { return entry.first == qid; });
+      if (it == counts.end()) it = counts.insert(counts.end(), {qid, 0});
+      ++it->second;
+      ++deleted;
+    }
+  }
+  for (const auto& [qid, count] : counts) AdjustDepth(db, qid, -count);
+  return deleted;
 }
 
 // Stores the body of message `seq` in `bodies`, written in pieces into a blob of its
@@ -97,6 +121,7 @@ void InsertMessage(Database& db, const NewMessage& m) {
   }
   insert.Bind(10, m.rank).Bind(11, m.put_ms).Run();
   if (apart) WriteBodyApart(db, sqlite3_last_insert_rowid(db.handle()), m.body, m.length);
+  AdjustDepth(db, m.qid, 1);
 }
 
 MessageScan::MessageScan(Database& db, const Selection& s)
@@ -142,29 +167,22 @@ std::optional<Candidate> ReadCandidate(Database& db, std::int64_t seq) {
 }
 
 bool DeleteMessage(Database& db, std::int64_t seq) {
-  Statement st(db, "DELETE FROM messages WHERE seq=?");
-  st.Bind(1, seq).Run();
-  return db.Changes() > 0;
+  return DeleteCounted(db, "DELETE FROM messages WHERE seq=? RETURNING qid", std::to_string(seq)) >
+         0;
 }
 
-std::vector<std::pair<std::int64_t, std::int64_t>> DeleteMessages(
-    Database& db, const std::vector<std::int64_t>& seqs) {
-  std::vector<std::pair<std::int64_t, std::int64_t>> counts;
-  if (seqs.empty()) return counts;
+void DeleteMessages(Database& db, const std::vector<std::int64_t>& seqs) {
+  if (seqs.empty()) return;
   // The numbers go in as one JSON array, so that a commit of a batch is one statement.
   std::string list = "[";
   for (std::int64_t seq : seqs) list += (list.size() > 1 ? "," : "") + std::to_string(seq);
   list += "]";
-  {
-    Statement count(db,
-                    "SELECT qid, count(*) FROM messages WHERE seq IN (SELECT value FROM"
-                    " json_each(?)) GROUP BY qid");
-    count.Bind(1, list);
-    while (count.Step()) counts.emplace_back(count.Int(0), count.Int(1));
-  }
-  Statement remove(db, "DELETE FROM messages WHERE seq IN (SELECT value FROM json_each(?))");
-  remove.Bind(1, list).Run();
-  return counts;
+  DeleteCounted(
+      db, "DELETE FROM messages WHERE seq IN (SELECT value FROM json_each(?)) RETURNING qid", list);
+}
+
+void DeleteCommittedMessages(Database& db, std::int64_t qid) {
+  DeleteCounted(db, "DELETE FROM messages WHERE qid=? AND state=0 RETURNING qid", qid);
 }
 
 void RaiseBackoutCount(Database& db, std::int64_t seq, std::int32_t was) {
@@ -174,17 +192,19 @@ void RaiseBackoutCount(Database& db, std::int64_t seq, std::int32_t was) {
 
 std::vector<std::pair<std::int64_t, std::int64_t>> PublishPuts(Database& db,
                                                                const std::string& uow) {
-  auto counts = PutsPerQueue(db, uow);
+  std::vector<std::pair<std::int64_t, std::int64_t>> counts;
+  {
+    Statement st(db, "SELECT qid, count(*) FROM messages WHERE uow=? AND state=2 GROUP BY qid");
+    st.Bind(1, uow);
+    while (st.Step()) counts.emplace_back(st.Int(0), st.Int(1));
+  }
   Statement publish(db, "UPDATE messages SET state=0, uow=NULL WHERE uow=? AND state=2");
   publish.Bind(1, uow).Run();
   return counts;
 }
 
-std::vector<std::pair<std::int64_t, std::int64_t>> DropPuts(Database& db, const std::string& uow) {
-  auto counts = PutsPerQueue(db, uow);
-  Statement drop(db, "DELETE FROM messages WHERE uow=? AND state=2");
-  drop.Bind(1, uow).Run();
-  return counts;
+void DropPuts(Database& db, const std::string& uow) {
+  DeleteCounted(db, "DELETE FROM messages WHERE uow=? AND state=2 RETURNING qid", uow);
 }
 
 std::vector<std::string> UnitsOfWorkWithPuts(Database& db) {

@@ -1,6 +1,7 @@
 // The messages of a queue manager in the store: putting one, finding the next one a get
 // may take in delivery order (skipping those claimed by open units of work), reading its
-// body, and the expiry arithmetic of a message's descriptor.
+// body, and the expiry arithmetic of a message's descriptor. The functions here that
+// insert and delete message rows are the only code that moves a queue's stored count.
 #pragma once
 
 #include <cmqc.h>
@@ -33,7 +34,7 @@ struct NewMessage {
 };
 
 // Inserts the message: committed, or put in unit of work `uow` (invisible until its
-// commit). Call inside a WriteTransaction; the caller counts it in the queue's depth.
+// commit), and counts it in the queue's stored depth. Call inside a WriteTransaction.
 void InsertMessage(Database& db, const NewMessage& message);
 
 // A message a get may take. Its body comes with it when it is kept in its row (up to
@@ -79,22 +80,25 @@ std::optional<Candidate> ReadCandidate(Database& db, std::int64_t seq);
 // row (a candidate without a body), into `out`.
 void ReadBody(Database& db, std::int64_t seq, void* out, std::int64_t count);
 
-// Deletes message `seq` (call inside a WriteTransaction); true when it was there.
+// Each delete takes the messages it removes off their queues' stored depths; call them
+// inside a WriteTransaction.
+// Deletes message `seq`; true when it was there.
 bool DeleteMessage(Database& db, std::int64_t seq);
-// Deletes the messages of `seqs` in one statement (call inside a WriteTransaction) and
-// returns how many of each queue were there, as (qid, count).
-std::vector<std::pair<std::int64_t, std::int64_t>> DeleteMessages(
-    Database& db, const std::vector<std::int64_t>& seqs);
+// Deletes the messages of `seqs` in one statement.
+void DeleteMessages(Database& db, const std::vector<std::int64_t>& seqs);
+// Deletes the committed messages of queue `qid`, as clearing it does.
+void DeleteCommittedMessages(Database& db, std::int64_t qid);
 
 // Raises the backout count of message `seq` from `was` (its count when got), as backing
 // out its get does; a count that is no longer `was` has been raised already.
 void RaiseBackoutCount(Database& db, std::int64_t seq, std::int32_t was);
 
-// The puts of unit of work `uow`, per queue: made visible (commit) or dropped (back
-// out). Return the number of messages each queue received or lost.
+// The puts of unit of work `uow`: made visible (commit; the depth counted them already),
+// returning how many each queue received as (qid, count), or dropped (back out; taken off
+// the depth).
 std::vector<std::pair<std::int64_t, std::int64_t>> PublishPuts(Database& db,
                                                                const std::string& uow);
-std::vector<std::pair<std::int64_t, std::int64_t>> DropPuts(Database& db, const std::string& uow);
+void DropPuts(Database& db, const std::string& uow);
 // Units of work that have puts in the store.
 std::vector<std::string> UnitsOfWorkWithPuts(Database& db);
 // Uncommitted puts on queue `qid`, of all units of work.

@@ -159,12 +159,6 @@ std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority) {
   return kMaxPriority - queued_at;
 }
 
-void AdjustDepth(Database& db, std::int64_t qid, std::int64_t delta) {
-  if (delta == 0) return;
-  Statement st(db, "UPDATE queues SET depth=depth+? WHERE id=?");
-  st.Bind(1, delta).Bind(2, qid).Run();
-}
-
 std::optional<ProcessAttributes> LoadProcess(Database& db, const std::string& name) {
   Statement st(db, Sql().select_process.c_str());
   st.Bind(1, name);

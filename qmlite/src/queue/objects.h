@@ -32,9 +32,6 @@ void DeleteQueueRow(Database& db, std::int64_t id);  // and its messages and tri
 // moment it arrived.
 std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority);
 
-// Adds `delta` to the stored depth of queue `qid`.
-void AdjustDepth(Database& db, std::int64_t qid, std::int64_t delta);
-
 std::optional<ProcessAttributes> LoadProcess(Database& db, const std::string& name);
 void SaveProcess(Database& db, const std::string& name, const ProcessAttributes& attrs);
 

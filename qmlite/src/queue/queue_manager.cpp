@@ -132,7 +132,6 @@ MQLONG QueueManager::Put(const PutRequest& r, UnitOfWork* uow) {
   message.put_ms = WallClockMs();
   if (uow) message.uow = uow->id;
   InsertMessage(*db_, message);
-  AdjustDepth(*db_, r.qid, 1);
   std::optional<TriggerMessage> trigger;
   if (TriggerOn(a)) {
     trigger = DecideTrigger(*db_, *shared_, *queue, {TriggerCause::kPut, message.rank});
@@ -283,7 +282,7 @@ void QueueManager::DiscardExpired(int slot, std::int64_t qid, const Candidate& m
     WriteTransaction tx(*db_);
     shared_->DeleteUnclaimed([&] {
       if (shared_->IsClaimed(message.seq)) return;
-      if (DeleteMessage(*db_, message.seq)) AdjustDepth(*db_, qid, -1);
+      DeleteMessage(*db_, message.seq);
       tx.Commit();
     });
     return;
@@ -295,7 +294,7 @@ void QueueManager::DiscardExpired(int slot, std::int64_t qid, const Candidate& m
   }
   try {
     WriteTransaction tx(*db_);
-    if (DeleteMessage(*db_, message.seq)) AdjustDepth(*db_, qid, -1);
+    DeleteMessage(*db_, message.seq);
     tx.Commit();
   } catch (...) {
     shared_->EndLastClaim(slot);

@@ -199,7 +199,6 @@ void WriteTrigger(Database& db, SharedState& shared, const std::string& qmname,
     m.rank = RankFor(row.attrs, descriptor.Priority);
     m.put_ms = WallClockMs();
     InsertMessage(db, m);
-    AdjustDepth(db, row.id, 1);
   };
 
   const std::optional<QueueRow> initq = LoadQueue(db, message.initq);

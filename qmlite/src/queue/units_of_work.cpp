@@ -4,17 +4,9 @@
 #include <set>
 
 #include "queue/messages.h"
-#include "queue/objects.h"
 #include "shared/liveness.h"
 
 namespace qmlite {
-namespace {
-
-void DropPutsOf(Database& db, const std::string& uow) {
-  for (const auto& [qid, count] : DropPuts(db, uow)) AdjustDepth(db, qid, -count);
-}
-
-}  // namespace
 
 void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
   const std::vector<ClaimInfo> claims = shared.ClaimsOf(uow.slot);
@@ -27,7 +19,7 @@ void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
     for (const ClaimInfo& c : claims) {
       if (c.kind == ClaimKind::kGot) got.push_back(c.seq);
     }
-    for (const auto& [qid, count] : DeleteMessages(db, got)) AdjustDepth(db, qid, -count);
+    DeleteMessages(db, got);
     if (uow.puts > 0) published = PublishPuts(db, uow.id);
     // From here until the commit is done, the gets count as gone for CURDEPTH (its readers
     // hold the write lock, so they see either before or after) yet stay hidden from gets.
@@ -54,7 +46,7 @@ void BackOutUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
   for (const ClaimInfo& c : claims) {
     if (c.kind == ClaimKind::kGot) RaiseBackoutCount(db, c.seq, c.backout);
   }
-  if (uow.puts > 0) DropPutsOf(db, uow.id);
+  if (uow.puts > 0) DropPuts(db, uow.id);
   tx.Commit();
   shared.ReleaseClaims(uow.slot);
   uow.puts = 0;
@@ -79,7 +71,7 @@ int SweepDeadConnections(Database& db, SharedState& shared, const std::string& l
         RaiseBackoutCount(db, c.seq, c.backout);
       }
     }
-    DropPutsOf(db, owner.lock_id);
+    DropPuts(db, owner.lock_id);
     tx.Commit();
     shared.FreeSlot(owner);
     RemoveLockFile(lock_dir, owner.lock_id);
@@ -94,7 +86,7 @@ int SweepDeadConnections(Database& db, SharedState& shared, const std::string& l
     if (!lock) continue;
     db.SetDurable(true);
     WriteTransaction tx(db);
-    DropPutsOf(db, uow);
+    DropPuts(db, uow);
     tx.Commit();
     if (lock->valid()) RemoveLockFile(lock_dir, uow);
     ++swept;

@@ -25,7 +25,8 @@ namespace {
 // getter's claim in the shared state (shared_state.h), and only MQCMIT deletes it.
 // `rank` is 9 less the priority the message was queued at, so that delivery order is
 // (rank, seq) ascending; `put_ms` is the wall-clock time of the put, for expiry.
-// `depth` of a queue counts its rows of both states.
+// `depth` of a queue counts its rows of both states; only the inserts and deletes of
+// queue/messages.cpp move it.
 //
 // The columns a get reads come before the body, so that reading them never walks a long
 // body's overflow pages. A body of more than kInlineBodyBytes is kept in `bodies` (the
@@ -277,10 +278,12 @@ void Database::Upgrade() {
       Statement stamp(*this, "UPDATE messages SET put_ms=?");
       stamp.Bind(1, NowMs()).Run();
     }
-    Exec(
-        "UPDATE queues SET depth = depth + (SELECT count(*) FROM messages m"
-        " WHERE m.qid=queues.id AND m.state=1)");
     Exec("UPDATE messages SET state=0, uow=NULL, backout=backout+1 WHERE state=1");
+    // That layout counted no state-1 row in the depth: each count is taken afresh from
+    // the rows, as the message code keeps it from here on.
+    Exec(
+        "UPDATE queues SET depth = (SELECT count(*) FROM messages m"
+        " WHERE m.qid=queues.id)");
     Exec("DROP TABLE IF EXISTS reservations");
     Exec("DROP INDEX IF EXISTS messages_by_queue");
     const std::set<std::string> queue_columns = Columns(*this, kQueues);
