@@ -236,7 +236,9 @@ Database::Database(const std::string& path, bool create) : path_(path), checkpoi
     }
   } catch (...) {
     for (auto& entry : statements_) sqlite3_finalize(entry.second);
+    for (sqlite3_stmt* stmt : replaced_) sqlite3_finalize(stmt);
     statements_.clear();
+    replaced_.clear();
     sqlite3_close(db_);
     db_ = nullptr;
     throw;
@@ -245,6 +247,7 @@ Database::Database(const std::string& path, bool create) : path_(path), checkpoi
 
 Database::~Database() {
   for (auto& entry : statements_) sqlite3_finalize(entry.second);
+  for (sqlite3_stmt* stmt : replaced_) sqlite3_finalize(stmt);
   sqlite3_close(db_);
 }
 
@@ -346,12 +349,19 @@ void Database::Fail(const std::string& what) {
 
 sqlite3_stmt* Database::Prepare(const char* sql) {
   auto it = statements_.find(sql);
-  if (it != statements_.end()) return it->second;
+  if (it != statements_.end() && std::strcmp(sqlite3_sql(it->second), sql) == 0) {
+    return it->second;
+  }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
     Fail("cannot prepare statement");
   }
-  statements_.emplace(sql, stmt);
+  if (it != statements_.end()) {
+    replaced_.push_back(it->second);
+    it->second = stmt;
+  } else {
+    statements_.emplace(sql, stmt);
+  }
   return stmt;
 }
 

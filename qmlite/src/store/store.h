@@ -10,9 +10,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/errors.h"
 #include "store/checkpointer.h"
@@ -64,13 +65,17 @@ class Database {
   friend class Statement;
   friend class ReadTransaction;
   friend class WriteTransaction;
-  // Prepared statements by SQL text, reused so a get or put does not re-parse its SQL.
+  // Prepared statements by the address of their SQL text, reused so a get or put does not
+  // re-parse its SQL nor compare or copy the text to find it. The SQL is a literal or a
+  // string that lives as long as the program; a different text at an address seen before
+  // is prepared anew.
   sqlite3_stmt* Prepare(const char* sql);
   void CreateSchema();
   void Upgrade();
   // Moves the messages of a file of the second layout into the current one.
   void RebuildMessages();
-  std::map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<const char*, sqlite3_stmt*> statements_;
+  std::vector<sqlite3_stmt*> replaced_;               // finalized with the database: still in use
   std::chrono::steady_clock::time_point busy_since_;  // of the wait for a lock, if any
   std::string path_;
   Checkpointer checkpointer_;
