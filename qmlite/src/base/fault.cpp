@@ -1,10 +1,12 @@
 // Parsing of QMLITE_FAIL and per-call counting.
 #include "base/fault.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qmlite {
@@ -19,15 +21,18 @@ struct Rule {
 struct State {
   std::mutex mutex;
   std::string source;
-  bool parsed = false;
   std::vector<Rule> rules;
-  std::map<std::string, long> counts;
+  std::map<std::string, long, std::less<>> counts;
 };
 
 State& GetState() {
   static State state;
   return state;
 }
+
+// Whether QMLITE_FAIL had a value at the last call: while it has none, calls are neither
+// counted nor locked for.
+std::atomic<bool> g_armed{false};
 
 bool ParseNumber(const std::string& text, long& out) {
   if (text.empty()) return false;
@@ -64,17 +69,24 @@ std::vector<Rule> Parse(const std::string& text) {
 }  // namespace
 
 int InjectedFailure(const char* call) {
+  // The common case, no faults asked for, costs one look at the environment: counts
+  // start afresh whenever the variable takes a value, so none are kept meanwhile.
+  const char* env = std::getenv("QMLITE_FAIL");
+  if (env == nullptr || *env == '\0') {
+    if (g_armed.load(std::memory_order_relaxed)) g_armed.store(false, std::memory_order_relaxed);
+    return 0;
+  }
   State& state = GetState();
   std::lock_guard<std::mutex> lock(state.mutex);
-  const char* env = std::getenv("QMLITE_FAIL");
-  std::string source = env ? env : "";
-  if (!state.parsed || source != state.source) {
-    state.source = source;
-    state.rules = Parse(source);
+  if (!g_armed.load(std::memory_order_relaxed) || state.source != env) {
+    state.source = env;
+    state.rules = Parse(state.source);
     state.counts.clear();
-    state.parsed = true;
+    g_armed.store(true, std::memory_order_relaxed);
   }
-  long count = ++state.counts[call];
+  auto it = state.counts.find(std::string_view(call));
+  if (it == state.counts.end()) it = state.counts.emplace(call, 0).first;
+  const long count = ++it->second;
   for (const Rule& rule : state.rules) {
     if (rule.call == call && (rule.nth == 0 || rule.nth == count)) return rule.reason;
   }
