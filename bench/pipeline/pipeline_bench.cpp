@@ -6,8 +6,13 @@
 // benchmark's own CA, never verification off).
 //
 // Usage: pipeline_bench [--messages N] [--runs N] [--bare-only] [--http-only | --https-only]
-//                       [--keep]
+//                       [--bytes N] [--consumers N] [--persistent] [--keep]
 // With --runs N every loop runs N times in turn, and the medians close the output.
+// --bytes N makes every message a JSON document of N bytes (fewer messages by default, so
+// that a run moves about 200 MB). --consumers N drains the queue with N vantrel processes
+// at once, against N bare libcurl loops and N bare MQI loops running at once (threads),
+// with as many nginx workers. --persistent makes the queue DEFPSIST(YES), so every
+// message is persistent and every commit waits for the disk.
 #include <arpa/inet.h>
 #include <cmqc.h>
 #include <cmqstrc.h>
@@ -41,11 +46,15 @@ namespace {
 
 struct Options {
   long messages = 20000;
+  bool messages_given = false;
   int runs = 1;
   bool bare_only = false;
   bool http = true;
   bool https = true;
   bool keep = false;
+  long bytes = 600;  // of each message
+  int consumers = 1;
+  bool persistent = false;
 };
 
 pid_t g_nginx_pid = 0;  // stopped on every way out, Die() included
@@ -92,10 +101,10 @@ void WriteFile(const std::string& path, const std::string& text) {
   if (!out) Die("cannot write " + path);
 }
 
-// Runs `argv` with `env` added, stdin from `in` (or /dev/null), stdout and stderr to
-// `out`; returns the exit status (128+signal when killed).
-int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::string& in, const std::string& out) {
+// Starts `argv` with `env` added, stdin from `in` (or /dev/null), stdout and stderr to
+// `out`; returns its pid.
+pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& in, const std::string& out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
@@ -119,11 +128,22 @@ int Run(const std::vector<std::string>& argv, const std::vector<std::string>& en
   int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) Die("cannot start " + argv[0] + ": " + std::strerror(rc));
+  return pid;
+}
+
+// The exit status of child `pid` (128+signal when killed), once it has ended.
+int Wait(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
+}
+
+// Runs `argv` as Start() does and returns its exit status.
+int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        const std::string& in, const std::string& out) {
+  return Wait(Start(argv, env, in, out));
 }
 
 void MustRun(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -165,10 +185,11 @@ bool PortAnswers(int port) {
 class Nginx {
  public:
   Nginx(const std::string& program, const std::string& dir, int http_port, int https_port,
-        const std::string& cert, const std::string& key)
+        const std::string& cert, const std::string& key, int workers)
       : dir_(dir) {
     std::string conf =
-        "worker_processes 1;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
+        "worker_processes " + std::to_string(workers) + ";\npid " + dir +
+        "/nginx.pid;\nerror_log " + dir +
         "/nginx-error.log;\nevents { worker_connections 256; }\nhttp {\n"
         "  access_log " +
         dir +
@@ -178,7 +199,7 @@ class Nginx {
         "/fastcgi;\n  uwsgi_temp_path " + dir + "/uwsgi;\n  scgi_temp_path " + dir +
         "/scgi;\n"
         "  keepalive_requests 100000000;\n  keepalive_timeout 300s;\n"
-        "  client_body_buffer_size 64k;\n"
+        "  client_body_buffer_size 64k;\n  client_max_body_size 0;\n"
         "  server { listen 127.0.0.1:" +
         std::to_string(http_port) + "; location / { return 200 '{\"errors\":false}'; } }\n";
     if (https_port != 0) {
@@ -217,9 +238,10 @@ class Nginx {
   std::string dir_;
 };
 
-// About 600 bytes of JSON each, written exactly as vantrel writes JSON (", " and ": "),
-// so the bulk body is the action line, the message as it is, and line feeds.
-std::vector<std::string> MakeMessages(long n) {
+// `bytes` bytes of JSON each (at least about 300), written exactly as vantrel writes JSON
+// (", " and ": "), so the bulk body is the action line, the message as it is, and line
+// feeds.
+std::vector<std::string> MakeMessages(long n, long bytes) {
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(n));
   for (long i = 0; i < n; ++i) {
@@ -235,7 +257,9 @@ std::vector<std::string> MakeMessages(long n) {
                     ", \"currency\": \"EUR\", \"paid\": true, \"items\": [{\"sku\": \"A-1\", "
                     "\"qty\": 2}, {\"sku\": \"B-7\", \"qty\": 1}], \"note\": \"";
     const std::string tail = "\"}}";
-    while (m.size() + tail.size() < 600) m += static_cast<char>('a' + (m.size() % 26));
+    const std::size_t size = static_cast<std::size_t>(bytes);
+    m.reserve(size);
+    while (m.size() + tail.size() < size) m += static_cast<char>('a' + (m.size() % 26));
     out.push_back(m + tail);
   }
   return out;
@@ -306,14 +330,28 @@ class Poster {
   long connects_ = 0;
 };
 
-// Posts every body from memory.
+// Posts every body from memory, with `loops` loops at once (threads), each posting every
+// loops-th body over a handle of its own.
 BareResult BareLoop(const std::vector<std::string>& bodies, const std::string& url,
-                    const std::string& ca_file) {
+                    const std::string& ca_file, int loops) {
   auto start = std::chrono::steady_clock::now();
-  Poster poster(url, ca_file);
-  for (const std::string& body : bodies) poster.Post(body, "bare loop");
+  std::vector<long> connects(static_cast<std::size_t>(loops), 0);
+  std::vector<std::thread> threads;
+  for (int loop = 0; loop < loops; ++loop) {
+    threads.emplace_back([&, loop] {
+      Poster poster(url, ca_file);
+      for (std::size_t i = static_cast<std::size_t>(loop); i < bodies.size();
+           i += static_cast<std::size_t>(loops)) {
+        poster.Post(bodies[i], "bare loop");
+      }
+      connects[static_cast<std::size_t>(loop)] = poster.connects();
+    });
+  }
+  for (std::thread& t : threads) t.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {static_cast<double>(bodies.size()) / seconds, poster.connects()};
+  long all = 0;
+  for (long c : connects) all += c;
+  return {static_cast<double>(bodies.size()) / seconds, all};
 }
 
 void MustMq(const char* call, MQLONG cc, MQLONG rc) {
@@ -356,6 +394,10 @@ BareResult MqiLoop(const std::string& url, const std::string& ca_file, long* got
     MQLONG length = 0;
     MQGET(hconn, queue, &md, &gmo, static_cast<MQLONG>(buffer.size()), buffer.data(), &length, &cc,
           &rc);
+    if (rc == MQRC_TRUNCATED_MSG_FAILED) {  // as vantrel does: a buffer the message's size
+      buffer.resize(static_cast<std::size_t>(length));
+      continue;
+    }
     if (rc == MQRC_NO_MSG_AVAILABLE) {
       if (uncommitted == 0) break;
       MQCMIT(hconn, &cc, &rc);
@@ -380,6 +422,30 @@ BareResult MqiLoop(const std::string& url, const std::string& ca_file, long* got
   return {static_cast<double>(*got) / seconds, poster.connects()};
 }
 
+// `loops` bare MQI loops draining the queue at once, each a thread with a connection of
+// its own; the rate counts every message got, from their start to the end of the last.
+BareResult MqiLoops(const std::string& url, const std::string& ca_file, int loops, long* got) {
+  auto start = std::chrono::steady_clock::now();
+  std::vector<long> each(static_cast<std::size_t>(loops), 0);
+  std::vector<long> connects(static_cast<std::size_t>(loops), 0);
+  std::vector<std::thread> threads;
+  for (int loop = 0; loop < loops; ++loop) {
+    threads.emplace_back([&, loop] {
+      const auto i = static_cast<std::size_t>(loop);
+      connects[i] = MqiLoop(url, ca_file, &each[i]).connects;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  *got = 0;
+  long all = 0;
+  for (int loop = 0; loop < loops; ++loop) {
+    *got += each[static_cast<std::size_t>(loop)];
+    all += connects[static_cast<std::size_t>(loop)];
+  }
+  return {static_cast<double>(*got) / seconds, all};
+}
+
 struct Phase {
   std::string name;
   std::string url;
@@ -395,6 +461,13 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--messages" && i + 1 < argc) {
       opt.messages = std::atol(argv[++i]);
+      opt.messages_given = true;
+    } else if (a == "--bytes" && i + 1 < argc) {
+      opt.bytes = std::atol(argv[++i]);
+    } else if (a == "--consumers" && i + 1 < argc) {
+      opt.consumers = std::atoi(argv[++i]);
+    } else if (a == "--persistent") {
+      opt.persistent = true;
     } else if (a == "--runs" && i + 1 < argc) {
       opt.runs = std::atoi(argv[++i]);
     } else if (a == "--bare-only") {
@@ -408,12 +481,17 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: pipeline_bench [--messages N] [--runs N] [--bare-only] "
-                   "[--http-only | --https-only] [--keep]\n");
+                   "[--http-only | --https-only] [--bytes N] [--consumers N] [--persistent] "
+                   "[--keep]\n");
       return 2;
     }
   }
   if (opt.messages <= 0) Die("--messages needs a positive count");
   if (opt.runs <= 0) Die("--runs needs a positive count");
+  if (opt.bytes < 300) Die("--bytes needs 300 or more");
+  if (opt.consumers <= 0) Die("--consumers needs a positive count");
+  // Large messages: about 200 MB a run unless the count is given.
+  if (!opt.messages_given) opt.messages = std::clamp(200000000L / opt.bytes, 20L, opt.messages);
   signal(SIGPIPE, SIG_IGN);
 
   const std::string nginx = FindProgram("nginx", "Debian package nginx-light");
@@ -445,10 +523,11 @@ int main(int argc, char** argv) {
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) Die("curl_global_init failed");
   const int http_port = FreePort();
   const int https_port = opt.https ? FreePort() : 0;
-  auto server_owner = std::make_unique<Nginx>(nginx, dir, http_port, https_port, cert, key);
+  auto server_owner =
+      std::make_unique<Nginx>(nginx, dir, http_port, https_port, cert, key, opt.consumers);
   const Nginx& server = *server_owner;
 
-  std::vector<std::string> messages = MakeMessages(opt.messages);
+  std::vector<std::string> messages = MakeMessages(opt.messages, opt.bytes);
   std::vector<std::string> bodies;
   bodies.reserve(messages.size());
   for (const auto& m : messages) bodies.push_back(BulkBody(m));
@@ -457,8 +536,18 @@ int main(int argc, char** argv) {
     for (const auto& m : messages) lines += m + "\n";
     WriteFile(dir + "/messages.txt", lines);
   }
-  std::printf("pipeline_bench: %ld messages of %zu bytes (bulk bodies of %zu bytes), folder %s\n",
-              opt.messages, messages[0].size(), bodies[0].size(), dir.c_str());
+  std::printf(
+      "pipeline_bench: %ld %smessages of %zu bytes (bulk bodies of %zu bytes), %d consumer(s), "
+      "folder %s\n",
+      opt.messages, opt.persistent ? "persistent " : "", messages[0].size(), bodies[0].size(),
+      opt.consumers, dir.c_str());
+  const int n = opt.consumers;
+  // How the loops are named in the ratios: "bare libcurl loop", or "8 vantrel / 8 bare
+  // libcurl loops" with several consumers.
+  const std::string vantrels = n == 1 ? "vantrel" : std::to_string(n) + " vantrel";
+  const auto loops = [n](const char* what) {
+    return n == 1 ? std::string(what) + " loop" : std::to_string(n) + " " + what + " loops";
+  };
 
   std::vector<Phase> phases;
   const std::string base = "http://127.0.0.1:" + std::to_string(http_port) + "/bench";
@@ -502,14 +591,13 @@ int main(int argc, char** argv) {
       const char* name = phase.name.c_str();
       const std::string url = phase.url + "/_bulk";
       long before = server.Requests();
-      BareResult result = BareLoop(bodies, url, phase.ca_file);
+      BareResult result = BareLoop(bodies, url, phase.ca_file, n);
       const double bare = result.rate;
       long after = server.Requests();
       std::printf(
-          "%-5s bare libcurl loop: %10.0f messages/s  (%.1f us per post, %ld requests, "
-          "%ld connection(s))\n",
-          name, bare, 1e6 / bare, after - before, result.connects);
-      rates[phase.name + " bare libcurl loop"].push_back(bare);
+          "%-5s %s: %10.0f messages/s  (%.1f us per post, %ld requests, %ld connection(s))\n", name,
+          loops("bare libcurl").c_str(), bare, 1e6 / bare * n, after - before, result.connects);
+      rates[phase.name + " " + loops("bare libcurl")].push_back(bare);
       if (after - before != opt.messages) {
         std::printf("%-5s nginx logged %ld requests, expected %ld\n", name, after - before,
                     opt.messages);
@@ -522,9 +610,12 @@ int main(int argc, char** argv) {
       const std::vector<std::string> env = {"QMLITE_HOME=" + home};
       const std::string out = dir + "/" + phase.name + "-tools.out";
       MustRun({qmlite, "--home", home, "create", "QM"}, env, "", out);
-      // The default MAXDEPTH(5000) would refuse the puts of a larger run.
+      // The default MAXDEPTH(5000) would refuse the puts of a larger run, the default
+      // MAXMSGL(4194304) larger messages.
       MustRun({qmlite, "--home", home, "mqsc", "QM",
-               "DEFINE QLOCAL(IN) MAXDEPTH(" + std::to_string(std::max(opt.messages, 5000L)) + ")"},
+               "DEFINE QLOCAL(IN) MAXDEPTH(" + std::to_string(std::max(opt.messages, 5000L)) +
+                   ") MAXMSGL(" + std::to_string(std::max(opt.bytes, 4194304L)) + ")" +
+                   (opt.persistent ? " DEFPSIST(YES)" : "")},
               env, "", out);
       MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, dir + "/messages.txt", out);
 
@@ -536,7 +627,12 @@ int main(int argc, char** argv) {
       }
       before = server.Requests();
       auto start = std::chrono::steady_clock::now();
-      int status = Run(args, env, "", dir + "/" + phase.name + "-vantrel.out");
+      std::vector<pid_t> started;
+      for (int i = 0; i < n; ++i) {
+        started.push_back(Start(args, env, "", dir + "/" + phase.name + "-vantrel.out"));
+      }
+      int status = 0;
+      for (pid_t pid : started) status = std::max(status, Wait(pid));
       double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       after = server.Requests();
@@ -547,45 +643,53 @@ int main(int argc, char** argv) {
         continue;
       }
       double rate = static_cast<double>(opt.messages) / seconds;
-      std::printf("%-5s vantrel -b -w 0:   %10.0f messages/s  (%.2f s, %ld requests)\n", name, rate,
-                  seconds, after - before);
+      std::printf("%-5s %s -b -w 0:   %10.0f messages/s  (%.2f s, %ld requests)\n", name,
+                  vantrels.c_str(), rate, seconds, after - before);
       if (after - before != opt.messages) {
         std::printf("%-5s nginx logged %ld requests, expected %ld\n", name, after - before,
                     opt.messages);
         ++failures;
       }
 
-      // The same messages again, for the bare MQI loop in this process.
+      // The same messages again, for the bare MQI loops in this process.
       MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, dir + "/messages.txt", out);
       setenv("QMLITE_HOME", home.c_str(), 1);
       long got = 0;
       before = server.Requests();
-      const BareResult mqi = MqiLoop(url, phase.ca_file, &got);
+      const BareResult mqi = MqiLoops(url, phase.ca_file, n, &got);
       after = server.Requests();
-      std::printf("%-5s bare MQI loop:     %10.0f messages/s  (%ld messages, %ld requests)\n", name,
-                  mqi.rate, got, after - before);
+      std::printf("%-5s %s:     %10.0f messages/s  (%ld messages, %ld requests)\n", name,
+                  loops("bare MQI").c_str(), mqi.rate, got, after - before);
       if (got != opt.messages || after - before != opt.messages) {
-        std::printf("%-5s the bare MQI loop got %ld and posted %ld, expected %ld\n", name, got,
+        std::printf("%-5s the bare MQI loops got %ld and posted %ld, expected %ld\n", name, got,
                     after - before, opt.messages);
         ++failures;
       }
-      std::printf("%-5s ratio vantrel / bare libcurl loop: %.2f (target 0.70 or more)\n", name,
-                  rate / bare);
-      std::printf("%-5s ratio vantrel / bare MQI loop: %.2f (target 0.95 or more)\n", name,
-                  rate / mqi.rate);
-      rates[phase.name + " vantrel -b -w 0"].push_back(rate);
-      rates[phase.name + " bare MQI loop"].push_back(mqi.rate);
-      ratios[phase.name + " ratio vantrel / bare libcurl loop"].push_back(rate / bare);
-      ratios[phase.name + " ratio vantrel / bare MQI loop"].push_back(rate / mqi.rate);
+      // The targets: 0.85 for one consumer of small messages, 0.4 for messages of 1 MB and
+      // more, 0.7 for several consumers; none for persistent messages, which the disk's
+      // syncs bound.
+      const char* target = opt.persistent         ? ""
+                           : n > 1                ? " (target 0.70 or more)"
+                           : opt.bytes >= 1000000 ? " (target 0.40 or more)"
+                                                  : " (target 0.85 or more)";
+      const std::string libcurl_ratio = "ratio " + vantrels + " / " + loops("bare libcurl");
+      const std::string mqi_ratio = "ratio " + vantrels + " / " + loops("bare MQI");
+      std::printf("%-5s %s: %.2f%s\n", name, libcurl_ratio.c_str(), rate / bare, target);
+      std::printf("%-5s %s: %.2f%s\n", name, mqi_ratio.c_str(), rate / mqi.rate,
+                  opt.persistent ? "" : " (target 0.95 or more)");
+      rates[phase.name + " " + vantrels + " -b -w 0"].push_back(rate);
+      rates[phase.name + " " + loops("bare MQI")].push_back(mqi.rate);
+      ratios[phase.name + " " + libcurl_ratio].push_back(rate / bare);
+      ratios[phase.name + " " + mqi_ratio].push_back(rate / mqi.rate);
     }
   }
   if (opt.runs > 1) {
     std::printf("medians of %d runs:\n", opt.runs);
     for (auto& [label, values] : rates) {
-      std::printf("  %-40s %10.0f messages/s\n", label.c_str(), Median(values));
+      std::printf("  %-48s %10.0f messages/s\n", label.c_str(), Median(values));
     }
     for (auto& [label, values] : ratios) {
-      std::printf("  %-40s %10.2f\n", label.c_str(), Median(values));
+      std::printf("  %-48s %10.2f\n", label.c_str(), Median(values));
     }
   }
   curl_global_cleanup();
