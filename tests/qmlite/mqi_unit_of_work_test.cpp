@@ -152,6 +152,34 @@ TEST_F(UnitOfWorkTest, TheNextGetSeesWhatHappenedSinceTheLastOne) {
   }
 }
 
+// A's get reads the messages after m0 ahead; B then takes some of them, fewer or more
+// than the queue manager recalls as removed one by one: A's next get returns the first
+// message B left, never one B took.
+TEST_F(UnitOfWorkTest, AGetPassesOverWhatWasTakenSinceItsRead) {
+  for (const int taken : {10, 300}) {
+    SCOPED_TRACE(std::to_string(taken) + " taken by B");
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 400; ++i) bodies.push_back("m" + std::to_string(i));
+    PutCommitted("Q1", bodies);
+    MQHCONN a = Connect(), b = Connect();
+    MQHOBJ a_in = Open(a, "Q1", MQOO_INPUT_SHARED), b_in = Open(b, "Q1", MQOO_INPUT_SHARED);
+    EXPECT_EQ(Get(a, a_in, MQGMO_SYNCPOINT).body, "m0");
+    for (int i = 1; i <= taken; ++i) {
+      ASSERT_EQ(Get(b, b_in, i % 2 ? MQGMO_NO_SYNCPOINT : MQGMO_SYNCPOINT).body,
+                "m" + std::to_string(i));
+      if (i % 50 == 0) ASSERT_OK(Commit(b));
+    }
+    ASSERT_OK(Commit(b));
+    EXPECT_EQ(Get(a, a_in, MQGMO_SYNCPOINT).body, "m" + std::to_string(taken + 1));
+    ASSERT_OK(Back(a));
+    while (Get(a, a_in, MQGMO_NO_SYNCPOINT).result.cc == MQCC_OK) {
+    }
+    Disconnect(a);
+    Disconnect(b);
+    ASSERT_EQ(Depth("Q1"), 0);
+  }
+}
+
 // CURDEPTH goes up with every put, committed or not, and down with every get, committed
 // or not; UNCOM counts the puts and gets of open units of work. Every reader agrees: MQINQ
 // of another connection, the status `DISPLAY QSTATUS` shows and `qmlite depth`.

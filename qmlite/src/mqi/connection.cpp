@@ -37,13 +37,9 @@ ObjectHandle& Connection::Object(MQHOBJ hobj) {
   return it->second;
 }
 
-bool Connection::Current(const ObjectHandle& obj) {
-  return obj.verified && qm->db().DataVersion() == obj.verified_at;
-}
-
-void Connection::Refresh(ObjectHandle& obj) {
+void Connection::Verify(ObjectHandle& obj, const QueueStamp& stamp) {
+  if (obj.verified && obj.verified_arrivals == stamp.arrivals) return;
   Database& db = qm->db();
-  ReadTransaction read(db);
   const std::optional<bool> inhibited = GetInhibited(db, obj.qid);
   if (!inhibited) throw MqiFailure{MQRC_Q_DELETED};
   const std::uint32_t version = db.DataVersion();
@@ -54,12 +50,8 @@ void Connection::Refresh(ObjectHandle& obj) {
   }
   // An inhibited queue is not taken note of: every get tries again.
   obj.verified = !*inhibited;
-  obj.verified_at = version;
+  obj.verified_arrivals = stamp.arrivals;
   if (*inhibited) throw MqiFailure{MQRC_GET_INHIBITED};
-}
-
-ScanStamp Connection::Stamp(const ObjectHandle& obj) const {
-  return {obj.verified_at, qm->shared().change_epoch()};
 }
 
 void Connection::CheckQuiescing(bool fail_if_quiescing) const {

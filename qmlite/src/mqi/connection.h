@@ -24,19 +24,6 @@
 
 namespace qmlite {
 
-// What a read of a queue was made under: while neither moves, no message ahead of a
-// position it found can have become available, and none of the messages it found can
-// have changed or gone without a claim on it. Every commit moves the store's data
-// version; claims given up, puts made visible and attribute changes move the change
-// epoch (shared_state.h).
-struct ScanStamp {
-  std::uint32_t data_version = 0;
-  std::uint64_t change_epoch = 0;
-  bool operator==(const ScanStamp& o) const {
-    return data_version == o.data_version && change_epoch == o.change_epoch;
-  }
-};
-
 struct ObjectHandle {
   MQLONG type = MQOT_Q;  // MQOT_Q, MQOT_PROCESS or MQOT_Q_MGR
   std::string name;
@@ -45,16 +32,19 @@ struct ObjectHandle {
   std::int32_t mode = 0;              // as recorded in the shared state (HandleMode bits)
   std::optional<MQMD> saved_context;  // last non-browse get, with MQOO_SAVE_ALL_CONTEXT
   Position browse_cursor;             // the message last browsed
-  std::optional<Position> resume;     // where the next plain get may start
-  ScanStamp resume_stamp;
+  // Where the next plain get may start, while the queue's arrivals stay as they were.
+  std::optional<Position> resume;
+  std::uint64_t resume_arrivals = 0;
   // The messages that the last read of the queue found next in line for a plain get,
-  // and the stamp of that read. No claim is held on them: they are offered, in order,
-  // while the change epoch stays the stamp's, and read again when it moves.
+  // and the counters that read was made under (shared_state.h). No claim is held on
+  // them: they are offered, in order, while the queue's arrivals stay the stamp's, and
+  // read again when they move; one removed since is passed over when claimed.
   std::deque<Candidate> upcoming;
-  ScanStamp upcoming_stamp;
-  // The data version at which its queue was last seen not to inhibit gets.
+  QueueStamp upcoming_stamp;
+  // The queue's arrivals when it was last seen not to inhibit gets: any change of the
+  // queue moves them.
   bool verified = false;
-  std::uint32_t verified_at = 0;
+  std::uint64_t verified_arrivals = 0;
 };
 
 struct Connection {
@@ -78,14 +68,11 @@ struct Connection {
   const std::string& id() const { return lock->id(); }
   const std::string& qmname() const { return qm->name(); }
   ObjectHandle& Object(MQHOBJ hobj);  // throws MqiFailure{MQRC_HOBJ_ERROR}
-  // During a read of the store: whether nothing was committed since `obj`'s queue was
-  // last seen to allow gets.
-  bool Current(const ObjectHandle& obj);
-  // Reads `obj`'s queue (and, when changed, the queue manager's attributes) anew, taking
-  // note of the data version; throws MqiFailure for a queue that is gone or inhibits gets.
-  void Refresh(ObjectHandle& obj);
-  // The stamp of a position found by `obj`'s last read.
-  ScanStamp Stamp(const ObjectHandle& obj) const;
+  // Inside a read transaction of the store, made after `stamp` was taken of `obj`'s
+  // queue: unless the queue was seen to allow gets under the same arrivals, reads the
+  // queue (and, when the store changed, the queue manager's attributes) anew; throws
+  // MqiFailure for a queue that is gone or inhibits gets.
+  void Verify(ObjectHandle& obj, const QueueStamp& stamp);
   // Every FAIL_IF_QUIESCING call ends with MQRC_Q_MGR_QUIESCING while the queue manager
   // is being stopped.
   void CheckQuiescing(bool fail_if_quiescing) const;

@@ -7,11 +7,13 @@
 // deletes its message at once, with a claim held meanwhile so that no other get takes it.
 // A plain get (no identifiers, no browse) reads the next few messages in line at once and
 // keeps them, unclaimed, with the handle; later gets offer them in order, each claimed
-// only as it is returned, for as long as the change epoch shows that no message can have
-// become available ahead of them and none of them can have changed unclaimed (ScanStamp).
-// When the epoch moves, the next get reads again. A handle also remembers where its last
-// plain get stopped and resumes there while that holds, so a get does not walk past the
-// claims of its own unit of work again.
+// only as it is returned, for as long as the queue's arrivals show that no message can
+// have become available ahead of them and nothing about them can have changed; a claim
+// passes over one removed since the read (QueueStamp). Commits of gets, the connection's
+// own among them, only remove, so the messages read ahead stay. When the arrivals move,
+// the next get reads again. A handle also remembers where its last plain get stopped and
+// resumes there while that holds, so a get does not walk past the claims of its own unit
+// of work again.
 #include <time.h>
 
 #include <chrono>
@@ -184,17 +186,30 @@ struct OfferResult {
   MQLONG reason = MQRC_NONE;
 };
 
-// Offers message `c`, found by a read made while the change epoch was `epoch`, to the
-// get: discards it if it has expired, returns it without taking it (browse, or too
-// long for the buffer), or claims and returns it. `scan`, when `c` comes from a read
-// still open, is ended before anything is written.
+// The read of the store a candidate came from, while it is open: ended before anything
+// is written.
+class OpenRead {
+ public:
+  OpenRead() = default;
+  OpenRead(ReadTransaction* read, MessageScan* scan) : read_(read), scan_(scan) {}
+  void End() {
+    if (scan_) scan_->End();
+    if (read_) read_->End();
+  }
+
+ private:
+  ReadTransaction* read_ = nullptr;
+  MessageScan* scan_ = nullptr;
+};
+
+// Offers message `c`, found by a read of the store made under `stamp`, to the get:
+// discards it if it has expired, returns it without taking it (browse, or too long for
+// the buffer), or claims and returns it.
 OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, const GetBuffers& out,
-                  Candidate& c, std::uint64_t epoch, MessageScan* scan) {
+                  Candidate& c, const QueueStamp& stamp, OpenRead open) {
   Database& db = conn.qm->db();
   SharedState& shared = conn.qm->shared();
-  const auto end_read = [scan] {
-    if (scan) scan->End();
-  };
+  const auto end_read = [&open] { open.End(); };
   const std::optional<MQLONG> remaining = RemainingExpiry(c.md.Expiry, c.put_ms, WallClockMs());
   if (!remaining) {
     // Discarded where a get would have returned it, and never returned.
@@ -217,28 +232,30 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, co
   if (syncpoint && conn.uow.Size(shared) >= kMaxUncommittedMessages) {
     throw MqiFailure{MQRC_SYNCPOINT_LIMIT_REACHED};
   }
-  std::uint64_t claimed_at = 0;
   switch (shared.Claim(conn.uow.slot, c.seq, obj.qid, c.md.BackoutCount,
-                       syncpoint ? ClaimKind::kGot : ClaimKind::kTransient, &claimed_at)) {
+                       syncpoint ? ClaimKind::kGot : ClaimKind::kTransient, stamp)) {
     case SharedState::ClaimResult::kTaken:
       return {Offered::kHeld};  // another connection was quicker
+    case SharedState::ClaimResult::kGone:
+      return {Offered::kGone};  // got and committed by another connection since the read
     case SharedState::ClaimResult::kFull:
       throw MqiFailure{MQRC_SYNCPOINT_LIMIT_REACHED};
+    case SharedState::ClaimResult::kStale: {
+      // The message may have been backed out with a new count, or got and deleted beyond
+      // what the ring of removals recalls, after the read saw it. Read it anew, now that
+      // the claim keeps it as it is.
+      end_read();
+      std::optional<Candidate> now = ReadCandidate(db, c.seq);
+      if (!now) {
+        shared.EndLastClaim(conn.uow.slot, true);
+        return {Offered::kGone};
+      }
+      c = std::move(*now);
+      shared.SetLastClaimBackout(conn.uow.slot, c.md.BackoutCount);
+      break;
+    }
     case SharedState::ClaimResult::kClaimed:
       break;
-  }
-  if (claimed_at != epoch) {
-    // Claims went away since the read: the message claimed may have been got and
-    // deleted, or backed out with a new count, after the read saw it. Read it anew, now
-    // that the claim keeps it as it is.
-    end_read();
-    std::optional<Candidate> now = ReadCandidate(db, c.seq);
-    if (!now) {
-      shared.EndLastClaim(conn.uow.slot);
-      return {Offered::kGone};
-    }
-    c = std::move(*now);
-    shared.SetLastClaimBackout(conn.uow.slot, c.md.BackoutCount);
   }
   MQLONG reason = MQRC_NONE;
   try {
@@ -253,11 +270,11 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, co
       tx.Commit();
     }
   } catch (...) {
-    shared.EndLastClaim(conn.uow.slot);
+    shared.EndLastClaim(conn.uow.slot, false);
     throw;
   }
   if (!syncpoint) {
-    shared.EndLastClaim(conn.uow.slot);
+    shared.EndLastClaim(conn.uow.slot, true);
   } else if (c.md.Persistence == MQPER_PERSISTENT) {
     conn.uow.persistent = true;
   }
@@ -274,40 +291,32 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, co
 constexpr std::size_t kAheadCount = 64;
 constexpr std::int64_t kAheadBytes = 512 << 10;
 
-// Takes the scan's first candidate into `first`, unless another connection has committed
-// since this handle last looked: then the scan is ended, the handle's view of the queue
-// read anew, and false returned, for the caller to start over.
-bool FirstIfCurrent(Connection& conn, ObjectHandle& obj, MessageScan& scan,
-                    std::optional<Candidate>& first) {
-  first = scan.Next();
-  if (conn.Current(obj)) return true;
-  scan.End();
-  conn.Refresh(obj);
-  return false;
-}
-
 // Reads the messages next in line for a plain get into obj.upcoming: from where the
-// handle's last get stopped, while the read shows that nothing ahead of it can have
-// become available, else from the head, in which case the queue's attributes are read
-// again too. False when no message is available.
+// handle's last get stopped, while the queue's arrivals show that nothing ahead of it
+// can have become available, else from the head, in which case the queue's attributes
+// are read again too. False when no message is available.
 bool ReadAhead(Connection& conn, ObjectHandle& obj) {
   Database& db = conn.qm->db();
+  SharedState& shared = conn.qm->shared();
   obj.upcoming.clear();
   for (;;) {
-    const ScanStamp stamp = conn.Stamp(obj);  // the epoch is read before the store
+    const QueueStamp stamp = shared.StampOf(obj.qid);  // before the store is read
     Selection selection;
     selection.qid = obj.qid;
-    if (obj.resume && obj.resume_stamp == stamp) selection.after = *obj.resume;
+    if (obj.resume && obj.resume_arrivals == stamp.arrivals) selection.after = *obj.resume;
     conn.qm->skipped_slots().clear();
-    MessageScan scan(db, selection);
-    std::optional<Candidate> c;
-    if (!FirstIfCurrent(conn, obj, scan, c)) continue;
-    std::int64_t bytes = 0;
-    for (; c && obj.upcoming.size() < kAheadCount && bytes < kAheadBytes; c = scan.Next()) {
-      bytes += c->length;
-      obj.upcoming.push_back(std::move(*c));
+    {
+      ReadTransaction read(db);
+      conn.Verify(obj, stamp);
+      MessageScan scan(db, selection);
+      std::int64_t bytes = 0;
+      while (obj.upcoming.size() < kAheadCount && bytes < kAheadBytes) {
+        std::optional<Candidate> c = scan.Next();
+        if (!c) break;
+        bytes += c->length;
+        obj.upcoming.push_back(std::move(*c));
+      }
     }
-    scan.End();
     if (conn.SkippedClaimsOfTheDead()) {
       // A dead connection's messages may be ahead of these: back them out first.
       conn.SweepIfDue(true);
@@ -318,7 +327,7 @@ bool ReadAhead(Connection& conn, ObjectHandle& obj) {
     obj.upcoming_stamp = stamp;
     if (obj.upcoming.empty()) {
       obj.resume = selection.after;
-      obj.resume_stamp = stamp;
+      obj.resume_arrivals = stamp.arrivals;
       return false;
     }
     return true;
@@ -326,20 +335,21 @@ bool ReadAhead(Connection& conn, ObjectHandle& obj) {
 }
 
 // A get of the next message in delivery order: offers the messages read ahead, in
-// order, while nothing has changed since they were read, reading again when it has.
+// order, while nothing can have arrived ahead of them since they were read, reading
+// again when something can.
 GetOutcome TryPlainGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
                        const GetBuffers& out) {
   SharedState& shared = conn.qm->shared();
   for (;;) {
-    if (obj.upcoming.empty() || shared.change_epoch() != obj.upcoming_stamp.change_epoch) {
+    if (obj.upcoming.empty() || shared.ArrivalsSince(obj.qid, obj.upcoming_stamp)) {
       if (!ReadAhead(conn, obj)) return {};
     }
     Candidate& c = obj.upcoming.front();
     const Position position = c.position;
-    const OfferResult r = Offer(conn, obj, req, out, c, obj.upcoming_stamp.change_epoch, nullptr);
+    const OfferResult r = Offer(conn, obj, req, out, c, obj.upcoming_stamp, OpenRead());
     if (r.what == Offered::kLeft) return {true, r.reason};  // still next in line
     obj.resume = position;
-    obj.resume_stamp = obj.upcoming_stamp;
+    obj.resume_arrivals = obj.upcoming_stamp.arrivals;
     obj.upcoming.pop_front();
     if (r.what == Offered::kGot) return {true, r.reason};
   }
@@ -350,9 +360,10 @@ GetOutcome TryPlainGet(Connection& conn, ObjectHandle& obj, const GetRequest& re
 GetOutcome TryScanGet(Connection& conn, ObjectHandle& obj, const GetRequest& req,
                       const GetBuffers& out) {
   Database& db = conn.qm->db();
+  SharedState& shared = conn.qm->shared();
   std::optional<Position> restart;  // where a scan that had to stop begins again
   for (;;) {
-    const ScanStamp stamp = conn.Stamp(obj);
+    const QueueStamp stamp = shared.StampOf(obj.qid);
     Selection selection;
     selection.qid = obj.qid;
     selection.msg_id = req.msg_id;
@@ -362,18 +373,19 @@ GetOutcome TryScanGet(Connection& conn, ObjectHandle& obj, const GetRequest& req
     restart.reset();
 
     conn.qm->skipped_slots().clear();
+    ReadTransaction read(db);
+    conn.Verify(obj, stamp);
     MessageScan scan(db, selection);
-    std::optional<Candidate> c;
-    if (!FirstIfCurrent(conn, obj, scan, c)) continue;
-    for (; c; c = scan.Next()) {
+    for (std::optional<Candidate> c = scan.Next(); c; c = scan.Next()) {
       if (conn.SkippedClaimsOfTheDead()) {
         // A dead connection's messages may be ahead of this one: back them out first.
         scan.End();
+        read.End();
         conn.SweepIfDue(true);
         restart = Position{};
         break;
       }
-      const OfferResult r = Offer(conn, obj, req, out, *c, stamp.change_epoch, &scan);
+      const OfferResult r = Offer(conn, obj, req, out, *c, stamp, OpenRead(&read, &scan));
       if (r.what == Offered::kGot || r.what == Offered::kLeft) return {true, r.reason};
       if (r.what == Offered::kGone) {
         restart = c->position;
@@ -381,8 +393,9 @@ GetOutcome TryScanGet(Connection& conn, ObjectHandle& obj, const GetRequest& req
       }
     }
     if (restart) continue;
+    scan.End();
+    read.End();
     if (conn.SkippedClaimsOfTheDead()) {
-      scan.End();
       conn.SweepIfDue(true);
       restart = Position{};
       continue;

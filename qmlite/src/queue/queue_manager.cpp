@@ -287,9 +287,13 @@ void QueueManager::DiscardExpired(int slot, std::int64_t qid, const Candidate& m
     });
     return;
   }
-  std::uint64_t epoch = 0;
-  if (shared_->Claim(slot, message.seq, qid, message.md.BackoutCount, ClaimKind::kTransient,
-                     &epoch) != SharedState::ClaimResult::kClaimed) {
+  // A message that went meanwhile is deleted by no one twice: the delete finds nothing.
+  // What changed meanwhile does not matter: an expired message stays expired.
+  const SharedState::ClaimResult claimed =
+      shared_->Claim(slot, message.seq, qid, message.md.BackoutCount, ClaimKind::kTransient,
+                     shared_->StampOf(qid));
+  if (claimed != SharedState::ClaimResult::kClaimed &&
+      claimed != SharedState::ClaimResult::kStale) {
     return;  // held by another connection's unit of work, or being discarded there
   }
   try {
@@ -297,10 +301,10 @@ void QueueManager::DiscardExpired(int slot, std::int64_t qid, const Candidate& m
     DeleteMessage(*db_, message.seq);
     tx.Commit();
   } catch (...) {
-    shared_->EndLastClaim(slot);
+    shared_->EndLastClaim(slot, false);
     throw;
   }
-  shared_->EndLastClaim(slot);
+  shared_->EndLastClaim(slot, true);
 }
 
 std::int64_t QueueManager::CurrentDepth(std::int64_t qid) { return Status(qid).curdepth; }

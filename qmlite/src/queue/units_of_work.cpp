@@ -31,7 +31,7 @@ void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
       throw;
     }
   }
-  shared.ReleaseClaims(uow.slot);
+  shared.ReleaseClaims(uow.slot, true);
   for (const auto& [qid, count] : published) shared.NoteChange(qid);
   uow.puts = 0;
   uow.persistent = false;
@@ -48,7 +48,7 @@ void BackOutUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
   }
   if (uow.puts > 0) DropPuts(db, uow.id);
   tx.Commit();
-  shared.ReleaseClaims(uow.slot);
+  shared.ReleaseClaims(uow.slot, false);
   uow.puts = 0;
   uow.persistent = false;
 }

@@ -16,11 +16,16 @@ namespace {
 constexpr std::uint64_t kMagic = 0x716d6c6974655354;  // "qmliteST"
 // Changes whenever the layout below changes; a file of another layout is set up anew
 // once no connection uses it.
-constexpr std::uint32_t kLayout = 2;
+constexpr std::uint32_t kLayout = 3;
 
 // Queues share this many wait words, by their id: a change wakes the gets waiting on the
 // queues of its word only.
 constexpr std::int64_t kWaitWords = 32;
+// Queues share this many buckets of counters, by their id: a change of one queue makes
+// readers of the others of its bucket read again, nothing worse.
+constexpr std::int64_t kBuckets = 64;
+// Each bucket keeps the numbers of this many messages last removed.
+constexpr std::uint64_t kRemovedRing = 256;
 
 enum SlotState : std::uint32_t { kFree = 0, kInUse = 1 };
 
@@ -40,6 +45,14 @@ struct HandleRecord {
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t RoundUp(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
 
+// The counters of the queues of one bucket: `removed[n % kRemovedRing]` is the message of
+// the nth removal, written before `removals` counts it.
+struct QueueBucket {
+  std::atomic<std::uint64_t> arrivals;
+  std::atomic<std::uint64_t> removals;
+  std::atomic<std::int64_t> removed[kRemovedRing];
+};
+
 }  // namespace
 
 struct SharedHeader {
@@ -49,12 +62,12 @@ struct SharedHeader {
   ProcessMutex mutex;
   std::atomic<std::uint32_t> quiescing;
   std::atomic<std::uint32_t> slot_limit;  // slots at and above it were never used
-  std::atomic<std::uint64_t> change_epoch;
   WaitWord changes[kWaitWords];
   // Group commit: commits that need the disk count themselves in `written` once written;
   // `synced` is the highest count a completed sync covered.
   std::atomic<std::uint64_t> written;
   std::atomic<std::uint64_t> synced;
+  QueueBucket buckets[kBuckets];
 };
 
 struct SharedSlot {
@@ -71,17 +84,22 @@ struct SharedSlot {
 
 namespace {
 
-// The header has a page of its own and each slot starts on a page, so that each slot's
+// The header has pages of its own and each slot starts on a page, so that each slot's
 // pages can be allocated when a connection takes it.
-constexpr std::size_t kHeaderBytes = kPage;
+constexpr std::size_t kHeaderBytes = RoundUp(sizeof(SharedHeader));
 constexpr std::size_t kSlotBytes = RoundUp(sizeof(SharedSlot));
 
 }  // namespace
 
-SharedHeader& SharedState::header() const {
-  static_assert(sizeof(SharedHeader) <= kHeaderBytes, "the header must fit its page");
-  return *static_cast<SharedHeader*>(file_->base());
+SharedHeader& SharedState::header() const { return *static_cast<SharedHeader*>(file_->base()); }
+
+namespace {
+
+QueueBucket& BucketOf(SharedHeader& h, std::int64_t qid) {
+  return h.buckets[(qid % kBuckets + kBuckets) % kBuckets];
 }
+
+}  // namespace
 
 SharedSlot& SharedState::slot(int index) const {
   auto* base = static_cast<char*>(file_->base());
@@ -198,7 +216,7 @@ void SharedState::FreeSlot(const SlotOwner& owner) {
     SharedSlot& s = slot(owner.slot);
     if (s.state.load() != kInUse || owner.lock_id != s.lock_id) return;
     claimed = s.claim_count.load() > 0;
-    if (claimed) h.change_epoch.fetch_add(1);
+    if (claimed) MoveAllArrivals();
     s.claim_count.store(0);
     s.handle_count.store(0);
     s.state.store(kFree);
@@ -233,10 +251,21 @@ bool SharedState::IsClaimed(std::int64_t seq, int* owner) const {
 
 SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::int64_t qid,
                                             std::int32_t backout, ClaimKind kind,
-                                            std::uint64_t* change_epoch) {
+                                            const QueueStamp& read) {
   SharedHeader& h = header();
   ProcessLock lock(h.mutex);
   if (IsClaimed(seq)) return ClaimResult::kTaken;
+  // Removals are counted under the mutex, so none can come between this look and the claim.
+  const QueueBucket& bucket = BucketOf(h, qid);
+  const std::uint64_t removals = bucket.removals.load();
+  const bool beyond_ring = removals - read.removals > kRemovedRing;
+  if (!beyond_ring) {
+    for (std::uint64_t n = read.removals; n < removals; ++n) {
+      if (bucket.removed[n % kRemovedRing].load(std::memory_order_relaxed) == seq) {
+        return ClaimResult::kGone;
+      }
+    }
+  }
   SharedSlot& s = slot(index);
   const std::uint32_t count = s.claim_count.load();
   if (count >= static_cast<std::uint32_t>(kMaxUncommittedMessages) + 1) return ClaimResult::kFull;
@@ -246,8 +275,8 @@ SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::in
   record.kind.store(static_cast<std::int32_t>(kind));
   record.seq.store(seq);
   s.claim_count.store(count + 1, std::memory_order_release);  // publishes the record
-  *change_epoch = h.change_epoch.load();
-  return ClaimResult::kClaimed;
+  const bool stale = beyond_ring || bucket.arrivals.load() != read.arrivals;
+  return stale ? ClaimResult::kStale : ClaimResult::kClaimed;
 }
 
 void SharedState::SetLastClaimBackout(int index, std::int32_t backout) {
@@ -257,7 +286,7 @@ void SharedState::SetLastClaimBackout(int index, std::int32_t backout) {
   if (count > 0) s.claims[count - 1].backout = backout;
 }
 
-void SharedState::EndLastClaim(int index) {
+void SharedState::EndLastClaim(int index, bool removed) {
   SharedHeader& h = header();
   std::int64_t qid = 0;
   {
@@ -265,13 +294,27 @@ void SharedState::EndLastClaim(int index) {
     SharedSlot& s = slot(index);
     const std::uint32_t count = s.claim_count.load();
     if (count == 0) return;
-    qid = s.claims[count - 1].qid;
-    // The epoch moves before the claim goes, so a getter that claims the message after
-    // this sees a new epoch and reads the message again.
-    h.change_epoch.fetch_add(1);
+    const ClaimRecord& last = s.claims[count - 1];
+    qid = last.qid;
+    NoteClaimGone(last.seq.load(), qid, removed);
     s.claim_count.store(count - 1, std::memory_order_release);
   }
-  Wake(qid);
+  if (!removed) Wake(qid);
+}
+
+void SharedState::NoteClaimGone(std::int64_t seq, std::int64_t qid, bool removed) {
+  QueueBucket& bucket = BucketOf(header(), qid);
+  if (removed) {
+    const std::uint64_t n = bucket.removals.load();
+    bucket.removed[n % kRemovedRing].store(seq, std::memory_order_relaxed);
+    bucket.removals.store(n + 1, std::memory_order_release);
+  } else {
+    bucket.arrivals.fetch_add(1);
+  }
+}
+
+void SharedState::MoveAllArrivals() {
+  for (QueueBucket& bucket : header().buckets) bucket.arrivals.fetch_add(1);
 }
 
 void SharedState::MarkCommitting(int index, bool committing) {
@@ -287,7 +330,7 @@ void SharedState::MarkCommitting(int index, bool committing) {
   }
 }
 
-void SharedState::ReleaseClaims(int index) {
+void SharedState::ReleaseClaims(int index, bool removed) {
   SharedHeader& h = header();
   std::vector<std::int64_t> queues;
   {
@@ -297,12 +340,15 @@ void SharedState::ReleaseClaims(int index) {
     if (count == 0) return;
     for (std::uint32_t c = 0; c < count; ++c) {
       const std::int64_t qid = s.claims[c].qid;
+      NoteClaimGone(s.claims[c].seq.load(), qid, removed);
       if (std::find(queues.begin(), queues.end(), qid) == queues.end()) queues.push_back(qid);
     }
-    h.change_epoch.fetch_add(1);
     s.claim_count.store(0, std::memory_order_release);
   }
-  for (std::int64_t qid : queues) Wake(qid);
+  // Only messages available again wake a waiting get.
+  if (!removed) {
+    for (std::int64_t qid : queues) Wake(qid);
+  }
 }
 
 std::vector<ClaimInfo> SharedState::ClaimsOf(int index) {
@@ -422,7 +468,7 @@ void SharedState::DeleteUnclaimed(const std::function<void()>& remove) {
   {
     ProcessLock lock(h.mutex);
     remove();
-    h.change_epoch.fetch_add(1);
+    MoveAllArrivals();
   }
   WakeAll();
 }
@@ -434,7 +480,7 @@ bool SharedState::DeleteIfUnused(std::int64_t qid, const std::function<void()>& 
     const OpenCounts counts = CountsHeld(qid);
     if (counts.input > 0 || counts.output > 0 || AnyClaimOn(qid)) return false;
     remove();
-    h.change_epoch.fetch_add(1);
+    MoveAllArrivals();
   }
   WakeAll();
   return true;
@@ -447,15 +493,25 @@ void SharedState::SetQuiescing(bool quiescing) {
   WakeAll();  // a waiting get that fails if quiescing must see it at once
 }
 
-std::uint64_t SharedState::change_epoch() const { return header().change_epoch.load(); }
+QueueStamp SharedState::StampOf(std::int64_t qid) const {
+  const QueueBucket& bucket = BucketOf(header(), qid);
+  QueueStamp stamp;
+  stamp.arrivals = bucket.arrivals.load();
+  stamp.removals = bucket.removals.load();
+  return stamp;
+}
+
+bool SharedState::ArrivalsSince(std::int64_t qid, const QueueStamp& read) const {
+  return BucketOf(header(), qid).arrivals.load() != read.arrivals;
+}
 
 void SharedState::NoteChange() {
-  header().change_epoch.fetch_add(1);
+  MoveAllArrivals();
   WakeAll();
 }
 
 void SharedState::NoteChange(std::int64_t qid) {
-  header().change_epoch.fetch_add(1);
+  BucketOf(header(), qid).arrivals.fetch_add(1);
   Wake(qid);
 }
 

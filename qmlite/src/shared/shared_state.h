@@ -9,11 +9,16 @@
 // published by a single store (a record is written before the count that covers it), so
 // a process killed at any point leaves each slot readable; the slot of a dead process is
 // emptied by whoever sweeps it (units_of_work.h), after the store has been put right.
-// A counter, the change epoch, moves whenever claims go away and after every commit that
-// makes a message available or changes a queue, so that a reader can tell with one load
-// whether what it last read of a queue may have changed. With it a wait word of the
-// queue's (one for each of a few groups of queues) moves, which wakes the gets waiting
-// on that queue.
+// Each queue has two counters (shared by the queues of one bucket): its arrivals move
+// whenever a message may have become available on it (a commit of puts, a back out, a
+// dead connection swept) or the queue changed, and its removals whenever a claim goes
+// with the message it held (a commit of gets, a get outside syncpoint, a discard), the
+// message's number then written to the bucket's ring of removed messages. So a reader
+// can tell with one load whether what it last read of a queue may be behind, and a
+// claim whether the message it takes went since the read; what a connection's own
+// commits remove leaves its read of the queue standing. With the arrivals a wait word of
+// the queue's (one for each of a few groups of queues) moves, which wakes the gets
+// waiting on that queue.
 #pragma once
 
 #include <atomic>
@@ -62,6 +67,12 @@ struct SlotOwner {
   std::string lock_id;
 };
 
+// The counters of a queue that a read of it was made under (SharedState::StampOf).
+struct QueueStamp {
+  std::uint64_t arrivals = 0;
+  std::uint64_t removals = 0;
+};
+
 struct SharedHeader;
 struct SharedSlot;
 class SharedState;
@@ -100,19 +111,24 @@ class SharedState {
   // Whether any connection holds `seq`, and which (`owner`, when given): a hint, read
   // without the mutex, for skipping messages while reading the store.
   bool IsClaimed(std::int64_t seq, int* owner = nullptr) const;
-  enum class ClaimResult { kClaimed, kTaken, kFull };
-  // Claims message `seq` (whose backout count is `backout`) for `slot` unless another
-  // claim holds it. `change_epoch` receives the change epoch at the moment of the claim.
+  // kGone: the message was removed since the read; kStale: claimed, but the message may
+  // have changed since the read (arrivals moved, or more removals than the ring keeps),
+  // to be read again under the claim.
+  enum class ClaimResult { kClaimed, kStale, kTaken, kGone, kFull };
+  // Claims message `seq` of queue `qid` (whose backout count is `backout`), found by a
+  // read made under `read`, for `slot` unless another claim holds it.
   ClaimResult Claim(int slot, std::int64_t seq, std::int64_t qid, std::int32_t backout,
-                    ClaimKind kind, std::uint64_t* change_epoch);
+                    ClaimKind kind, const QueueStamp& read);
   // Corrects the backout count recorded with the slot's last claim.
   void SetLastClaimBackout(int slot, std::int32_t backout);
-  // Ends the slot's last claim (one held for the length of a call).
-  void EndLastClaim(int slot);
+  // Ends the slot's last claim (one held for the length of a call): `removed` when its
+  // message was deleted, else the message is available again.
+  void EndLastClaim(int slot, bool removed);
   // Claims of kind kGot turn into kCommitting before the deleting commit, and back when it
-  // fails; ReleaseClaims then drops them all.
+  // fails; ReleaseClaims then drops them all: `removed` after a commit deleted their
+  // messages, else (a back out) the messages are available again.
   void MarkCommitting(int slot, bool committing);
-  void ReleaseClaims(int slot);
+  void ReleaseClaims(int slot, bool removed);
   std::vector<ClaimInfo> ClaimsOf(int slot);
   std::size_t ClaimCount(int slot) const;
   // Messages of the queue got in open units of work (claims of kind kGot), all slots.
@@ -136,12 +152,14 @@ class SharedState {
 
   bool quiescing() const;
   void SetQuiescing(bool quiescing);
-  // Moves on before claims are dropped (or messages deleted without claims), so that a
-  // claim taken after that sees a new epoch; and after commits that make messages
-  // available or change a queue's attributes (NoteChange), so that a reader sees them.
-  std::uint64_t change_epoch() const;
-  // After a commit that may have changed any queue, or queue `qid`: moves the epoch and
-  // wakes the gets that wait on those queues.
+  // The counters of queue `qid` now, arrivals read first: a read of the store made after
+  // this sees every arrival and removal counted.
+  QueueStamp StampOf(std::int64_t qid) const;
+  // Whether a message may have become available on queue `qid`, or the queue changed,
+  // since `read`.
+  bool ArrivalsSince(std::int64_t qid, const QueueStamp& read) const;
+  // After a commit that may have made messages available or changed anything, on any
+  // queue or on queue `qid`: moves their arrivals and wakes the gets that wait on them.
   void NoteChange();
   void NoteChange(std::int64_t qid);
 
@@ -171,6 +189,11 @@ class SharedState {
   // Under the mutex.
   OpenCounts CountsHeld(std::int64_t qid) const;
   bool AnyClaimOn(std::int64_t qid) const;
+  // Under the mutex, before the count that covers the claim is lowered: the claim on
+  // message `seq` of queue `qid` goes, with its message removed, or (`removed` false)
+  // leaving it available again, whose wake-up the caller owes once unlocked.
+  void NoteClaimGone(std::int64_t seq, std::int64_t qid, bool removed);
+  void MoveAllArrivals();
 
   std::unique_ptr<SharedFile> file_;
 };
