@@ -6,10 +6,13 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -251,6 +254,85 @@ TEST_F(ConnectTest, HomeAndQueueManagerFilesArePrivate) {
   EXPECT_EQ(qmlite::ResolveHome(fresh), fresh);
   ASSERT_EQ(stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A home or queue-manager folder that another user owns or may write into is refused with
+// the reason, and a link planted in the home is not followed: what it points to stays as
+// it was.
+TEST_F(ConnectTest, UnsafeFoldersAndPlantedLinksAreRefused) {
+  const std::string outside = MakeTemporaryFolder();
+  const std::string victim = outside + "/victim";
+  std::ofstream(victim) << "victim";
+  const auto victim_intact = [&] {
+    std::ifstream file(victim, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()) ==
+           "victim";
+  };
+  const auto refused = [](const std::function<void()>& use, const std::string& why) {
+    try {
+      use();
+    } catch (const qmlite::AdminError& e) {
+      return std::string(e.what()).find(why) != std::string::npos;
+    }
+    return false;
+  };
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& home)> damage;
+    const char* why;  // in the tool's refusal
+    MQLONG rc;        // of MQCONN
+  };
+  const Case cases[] = {
+      {"home writable by others", [](const std::string& home) { chmod(home.c_str(), 0777); },
+       "writable by others", MQRC_Q_MGR_NOT_AVAILABLE},
+      {"home writable by its group", [](const std::string& home) { chmod(home.c_str(), 0770); },
+       "writable by others", MQRC_Q_MGR_NOT_AVAILABLE},
+      {"home of another user",
+       [](const std::string& home) { EXPECT_EQ(chown(home.c_str(), 65534, 65534), 0); },
+       "owned by another user", MQRC_Q_MGR_NOT_AVAILABLE},
+      {"lock folder writable by others",
+       [](const std::string& home) { chmod(qmlite::LockDirectory(home, "QM1").c_str(), 0733); },
+       "writable by others", MQRC_RESOURCE_PROBLEM},
+      {"lock folder a link",
+       [&](const std::string& home) {
+         const std::string locks = qmlite::LockDirectory(home, "QM1");
+         std::filesystem::remove_all(locks);
+         std::filesystem::create_directory_symlink(outside, locks);
+       },
+       "is a link", MQRC_RESOURCE_PROBLEM},
+      {"shared file a link",
+       [&](const std::string& home) {
+         const std::string shared = qmlite::SharedStatePath(home, "QM1");
+         std::filesystem::remove(shared);
+         std::filesystem::create_symlink(victim, shared);
+       },
+       "QM1.shared", MQRC_RESOURCE_PROBLEM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (geteuid() != 0 && std::string(c.label) == "home of another user") continue;  // root only
+    const std::string home = MakeTemporaryFolder();
+    qmlite::CreateQueueManager(home, "QM1", false, std::nullopt, std::nullopt);
+    qmlite::Admin(home, "QM1").DefineQueue("Q1", qmlite::QueueAttributes(), false);
+    c.damage(home);
+    SetEnv("QMLITE_HOME", home);
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQCNO cno = {MQCNO_DEFAULT};
+    cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+    EXPECT_MQ(ConnectX("QM1", &cno, &h), MQCC_FAILED, c.rc);
+    if (h != MQHC_UNUSABLE_HCONN) Disconnect(h);
+    EXPECT_TRUE(refused([&] { qmlite::Admin(home, "QM1"); }, c.why)) << "the tool's commands";
+    EXPECT_TRUE(victim_intact());
+    std::filesystem::remove_all(home);
+  }
+  SetEnv("QMLITE_HOME", home_);
+
+  // A link where `create --default` writes the name of the default queue manager.
+  std::filesystem::create_symlink(victim, qmlite::DefaultFilePath(home_) + ".tmp");
+  qmlite::CreateQueueManager(home_, "QM2", true, std::nullopt, std::nullopt);
+  EXPECT_EQ(qmlite::RecordedDefault(home_), std::optional<std::string>("QM2"));
+  EXPECT_TRUE(victim_intact());
+  std::filesystem::remove_all(outside);
 }
 
 #endif

@@ -46,11 +46,7 @@ TEST_F(StorageTest, AFailingStoreGivesIbmsReasonAndLogsItsCause) {
          std::filesystem::remove_all(locks);
          std::ofstream(locks) << "not a folder";
        },
-#ifdef _WIN32  // the lock file's path then leads nowhere
-       MQRC_RESOURCE_PROBLEM, "No such file or directory"},
-#else
-       MQRC_RESOURCE_PROBLEM, "Not a directory"},
-#endif
+       MQRC_RESOURCE_PROBLEM, "NOLOCKS.locks' is not a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.qm);

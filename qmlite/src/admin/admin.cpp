@@ -71,6 +71,8 @@ void CreateQueueManager(const std::string& home, const std::string& name, bool m
     throw AdminError("a user id needs a password, and a password needs a user id");
   }
   if (user && user->empty()) throw AdminError("the user id must not be empty");
+  problem = QueueManagerFolderProblem(home, name);
+  if (!problem.empty()) throw AdminError(problem);
   std::string path = DatabasePath(home, name);
   if (PathExists(path)) throw AdminError("queue manager " + Quoted(name) + " already exists");
   try {

@@ -43,6 +43,8 @@ std::string LocalTimeStamp() {
 
 void WriteErrorLog(const std::string& directory, const std::string& text) {
   MakePrivateFolder(directory);
+  // Never into a folder someone else could have put there, or may read and change.
+  if (!FolderProblem(directory, false).empty()) return;
   const std::string current = LogName(directory, 1);
   if (FileSize(current) >= kRotateBytes) {
     RenameReplacing(LogName(directory, 2), LogName(directory, 3));

@@ -8,8 +8,9 @@
 
 namespace qmlite {
 
-// Appends `text` to the log in `directory`, creating both when missing. Never throws:
-// a log that cannot be written must not turn into a second failure.
+// Appends `text` to the log in `directory`, creating both when missing; writes nothing
+// into a folder that is not safe to keep files in (file_system.h). Never throws: a log
+// that cannot be written must not turn into a second failure.
 void WriteErrorLog(const std::string& directory, const std::string& text);
 
 // Now in local time, "2026-12-17 13:20:00", as the error log and the trigger monitor's

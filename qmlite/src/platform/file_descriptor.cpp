@@ -36,11 +36,20 @@ FileDescriptor FileDescriptor::Open(const std::string& path, int flags, int /*mo
   } else if (flags & O_TRUNC) {
     disposition = TRUNCATE_EXISTING;
   }
-  HANDLE handle = CreateFileW(
-      WideFromUtf8(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      (flags & O_CREAT) ? PrivateSecurity() : nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The link itself is opened, if the name is one, so that it can be refused.
+  HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), access,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              (flags & O_CREAT) ? PrivateSecurity() : nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = ErrnoFromWindows(GetLastError());
+    return FileDescriptor();
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(handle);
+    errno = ELOOP;
     return FileDescriptor();
   }
   const int fd = _open_osfhandle(
@@ -58,7 +67,7 @@ HANDLE FileDescriptor::handle() const { return reinterpret_cast<HANDLE>(_get_osf
 #else
 
 FileDescriptor FileDescriptor::Open(const std::string& path, int flags, int mode) {
-  return FileDescriptor(::open(path.c_str(), flags | O_CLOEXEC, mode));
+  return FileDescriptor(::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode));
 }
 
 #endif

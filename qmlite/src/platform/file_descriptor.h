@@ -26,11 +26,13 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
-  // open(2) with O_CLOEXEC added; an invalid descriptor (errno set) when it fails. On
+  // open(2) with O_CLOEXEC and O_NOFOLLOW added, so that a link planted where qmlite
+  // keeps a file is never followed; an invalid descriptor (errno set) when it fails. On
   // Windows the file is opened uninherited, shared for reading, writing and deletion (so
-  // that a lock file can be removed while its owner holds it), in binary mode; O_APPEND
-  // opens it for appending only, so that each write lands whole at the end; a file it
-  // creates is the current user's alone (file_system.h), whatever `mode` says.
+  // that a lock file can be removed while its owner holds it), in binary mode, and
+  // refused (ELOOP) when the name is a link; O_APPEND opens it for appending only, so
+  // that each write lands whole at the end; a file it creates is the current user's
+  // alone (file_system.h), whatever `mode` says.
   static FileDescriptor Open(const std::string& path, int flags, int mode = 0);
 
   int get() const { return fd_; }

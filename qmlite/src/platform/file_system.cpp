@@ -3,9 +3,12 @@
 #include "platform/file_system.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #ifdef _WIN32
+#include <aclapi.h>
 #include <io.h>
 #include <sddl.h>
 
@@ -17,6 +20,15 @@
 #endif
 
 namespace qmlite {
+namespace {
+
+// The end of every refusal of a folder: what qmlite asks of one.
+std::string Unsafe(const std::string& path, const std::string& what) {
+  return "folder '" + path + "' " + what +
+         "; qmlite keeps its files only in a folder of yours that no one else may write into";
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -81,30 +93,47 @@ bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA* data) {
   return GetFileAttributesExW(WideFromUtf8(path).c_str(), GetFileExInfoStandard, data) != 0;
 }
 
-// The current user's SID in string form, "" when the token cannot be read.
-std::wstring CurrentUserSid() {
+struct LocalFreer {
+  void operator()(void* p) const { LocalFree(p); }
+};
+
+// The current user's TOKEN_USER, whose User.Sid is the user's SID; empty when the token
+// cannot be read.
+std::vector<unsigned char> CurrentUser() {
   HANDLE opened = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return std::wstring();
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return {};
   const WindowsHandle token(opened);
   DWORD size = 0;
   GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   std::vector<unsigned char> buffer(size);
-  wchar_t* text = nullptr;
-  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size) ||
-      !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-    return std::wstring();
+  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+    return {};
   }
+  return buffer;
+}
+
+PSID UserSid(std::vector<unsigned char>& user) {
+  return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+}
+
+// The current user's SID in string form, "" when the token cannot be read.
+std::wstring CurrentUserSid() {
+  std::vector<unsigned char> user = CurrentUser();
+  wchar_t* text = nullptr;
+  if (user.empty() || !ConvertSidToStringSidW(UserSid(user), &text)) return std::wstring();
   std::wstring sid = text;
   LocalFree(text);
   return sid;
 }
 
+// SYSTEM and the Administrators may change any folder anyway.
+bool IsTrusted(PSID sid) {
+  return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
 }  // namespace
 
 SECURITY_ATTRIBUTES* PrivateSecurity() {
-  struct LocalFreer {
-    void operator()(void* p) const { LocalFree(p); }
-  };
   struct Attributes {
     std::unique_ptr<void, LocalFreer> descriptor;
     SECURITY_ATTRIBUTES attributes{};
@@ -135,6 +164,46 @@ bool MakePrivateFolder(const std::string& path) {
     return false;
   }
   return CreateDirectoryW(WideFromUtf8(path).c_str(), security) != 0 || Failed();
+}
+
+std::string FolderProblem(const std::string& path, bool follow) {
+  const std::wstring wide = WideFromUtf8(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "cannot read folder '" + path + "'";
+  if (!follow && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Unsafe(path, "is a link");
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "'" + path + "' is not a folder";
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                            &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "cannot read the ACL of folder '" + path + "'";
+  }
+  const std::unique_ptr<void, LocalFreer> held(descriptor);
+  std::vector<unsigned char> user = CurrentUser();
+  if (user.empty()) return "cannot read the current user's token";
+  if (!owner || !(EqualSid(owner, UserSid(user)) || IsTrusted(owner))) {
+    return Unsafe(path, "is owned by another user");
+  }
+  if (!dacl) return Unsafe(path, "is writable by others than its owner (it has no ACL)");
+  constexpr ACCESS_MASK kWrite = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                 DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) continue;
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    // An inherit-only entry is for what is created inside, which qmlite makes private.
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+        (allowed->Header.AceFlags & INHERIT_ONLY_ACE) || !(allowed->Mask & kWrite)) {
+      continue;
+    }
+    const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (!EqualSid(sid, UserSid(user)) && !IsTrusted(sid)) {
+      return Unsafe(path, "is writable by others than its owner");
+    }
+  }
+  return "";
 }
 
 bool PathExists(const std::string& path) {
@@ -195,6 +264,18 @@ bool SyncFile(int fd) {
 #else
 
 bool MakePrivateFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
+
+std::string FolderProblem(const std::string& path, bool follow) {
+  struct stat st {};
+  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
+    return "cannot read folder '" + path + "': " + std::strerror(errno);
+  }
+  if (S_ISLNK(st.st_mode)) return Unsafe(path, "is a link");
+  if (!S_ISDIR(st.st_mode)) return "'" + path + "' is not a folder";
+  if (st.st_uid != geteuid()) return Unsafe(path, "is owned by another user");
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return Unsafe(path, "is writable by others than its owner");
+  return "";
+}
 
 bool PathExists(const std::string& path) {
   struct stat st {};

@@ -1,7 +1,8 @@
 // The file-system calls qmlite makes, by path (UTF-8 on both platforms, as SQLite takes
 // it): folders and files only the current user can reach (mode 0700 on POSIX, a protected
 // ACL that grants the user alone full control on Windows), tests, listing, removal and
-// renaming. Each is the system's call on POSIX; on Windows the wide-character call.
+// renaming, and whether a folder is safe to keep files in. Each is the system's call on
+// POSIX; on Windows the wide-character call.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,11 @@ namespace qmlite {
 // Creates the folder, only the current user allowed in. False with errno set when it
 // cannot (EEXIST when something exists there already).
 bool MakePrivateFolder(const std::string& path);
+// Why the folder at `path` is not one qmlite may keep its files in, or "" when it is: a
+// folder (a link to one only when `follow`) of the current user that no one else may
+// write into. On Windows: owned by the user, its ACL granting write access to no one but
+// the user, SYSTEM and the Administrators.
+std::string FolderProblem(const std::string& path, bool follow);
 bool PathExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);

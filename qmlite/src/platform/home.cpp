@@ -165,6 +165,14 @@ std::string ErrorLogDirectory(const std::string& home, const std::string& qmname
 
 std::string DefaultFilePath(const std::string& home) { return home + "/" + kDefaultFile; }
 
+std::string QueueManagerFolderProblem(const std::string& home, const std::string& qmname) {
+  std::string problem = FolderProblem(home, true);
+  for (const std::string& folder : {LockDirectory(home, qmname), ErrorLogDirectory(home, qmname)}) {
+    if (problem.empty() && PathExists(folder)) problem = FolderProblem(folder, false);
+  }
+  return problem;
+}
+
 std::vector<std::string> QueueManagerNames(const std::string& home) {
   std::vector<std::string> names;
   for (const std::string& file : FolderEntries(home)) {
@@ -189,9 +197,11 @@ void RecordDefault(const std::string& home, const std::optional<std::string>& qm
     RemoveFile(path);
     return;
   }
-  // Written beside and renamed, so a reader sees the old or the new name, never half.
+  // Written beside and renamed, so a reader sees the old or the new name, never half;
+  // made anew, so that nothing left there (a link, say) is written through.
   std::string temp = path + ".tmp";
-  FileDescriptor file = FileDescriptor::Open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  RemoveFile(temp);
+  FileDescriptor file = FileDescriptor::Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (!file.valid()) throw AdminError("cannot write '" + temp + "': " + std::strerror(errno));
   std::string text = EscapeName(*qmname);
   bool ok = write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -209,6 +219,8 @@ std::string ResolveHome(const std::string& override_dir) {
   if (home.empty()) home = DefaultHome();
   while (EndsInSeparator(home)) home.pop_back();
   MakeDirectory(home);
+  const std::string problem = FolderProblem(home, true);
+  if (!problem.empty()) throw AdminError(problem);
   return home;
 }
 

@@ -26,6 +26,11 @@ std::string SharedStatePath(const std::string& home, const std::string& qmname);
 std::string ErrorLogDirectory(const std::string& home, const std::string& qmname);
 std::string DefaultFilePath(const std::string& home);
 
+// Why the home, or a folder of queue manager `qmname` in it (its locks, its error log),
+// is not safe to keep its files in (FolderProblem in file_system.h), or "" when all are.
+// A folder not made yet is fine: it is made private.
+std::string QueueManagerFolderProblem(const std::string& home, const std::string& qmname);
+
 // Names of the queue managers that have a database file in `home`, sorted.
 std::vector<std::string> QueueManagerNames(const std::string& home);
 // The queue manager recorded as default, if any (it may no longer exist).
@@ -34,7 +39,8 @@ void RecordDefault(const std::string& home, const std::optional<std::string>& qm
 
 // The qmlite home: `override_dir` when not empty, else $QMLITE_HOME, else $HOME/.qmlite
 // (%LOCALAPPDATA%\qmlite on Windows). Created for the current user alone (file_system.h)
-// when missing; throws AdminError when it cannot be.
+// when missing; throws AdminError when it cannot be, or when it is a folder another user
+// owns or may write into.
 std::string ResolveHome(const std::string& override_dir);
 
 }  // namespace qmlite

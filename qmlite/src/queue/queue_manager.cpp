@@ -58,6 +58,8 @@ QueueManager::QueueManager(const std::string& home, const std::string& name)
       name_(name),
       lock_dir_(LockDirectory(home, name)),
       error_log_dir_(ErrorLogDirectory(home, name)) {
+  const std::string problem = QueueManagerFolderProblem(home, name);
+  if (!problem.empty()) throw StoreError(problem, SQLITE_CANTOPEN);
   db_ = std::make_unique<Database>(DatabasePath(home, name), false);
   shared_ = std::make_unique<SharedState>(SharedStatePath(home, name), lock_dir_, Stopped());
   filter_.shared = shared_.get();

@@ -41,7 +41,8 @@ struct QueueStatus {
 
 class QueueManager {
  public:
-  // Opens queue manager `name` of `home`, which must exist. Throws StoreError.
+  // Opens queue manager `name` of `home`, which must exist. Throws StoreError, also when
+  // the home or one of the queue manager's folders is not safe (home.h).
   QueueManager(const std::string& home, const std::string& name);
   ~QueueManager();
   QueueManager(const QueueManager&) = delete;

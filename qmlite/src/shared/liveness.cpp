@@ -3,6 +3,7 @@
 #include "shared/liveness.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <vector>
@@ -80,6 +81,8 @@ LivenessLock::LivenessLock(const std::string& lock_dir) {
   if (!MakePrivateFolder(lock_dir) && errno != EEXIST) {
     throw SystemError("cannot create '" + lock_dir + "'", errno);
   }
+  const std::string problem = FolderProblem(lock_dir, false);
+  if (!problem.empty()) throw StoreError(problem, SQLITE_CANTOPEN);
   int error = 0;
   for (int attempt = 0; attempt < 10; ++attempt) {
     id_ = RandomHex(16);

@@ -32,6 +32,20 @@
 #endif
 
 namespace qmlite {
+namespace {
+
+// Opens the file at `path`, or creates it (only the user's, file_system.h) when there is
+// none: never through a link, and never a file someone else put there meanwhile.
+FileDescriptor OpenOrCreate(const std::string& path) {
+  for (;;) {
+    FileDescriptor file = FileDescriptor::Open(path, O_RDWR);
+    if (file.valid() || errno != ENOENT) return file;
+    file = FileDescriptor::Open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (file.valid() || errno != EEXIST) return file;
+  }
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -72,7 +86,7 @@ void WriteZeros(HANDLE file, const std::string& path, std::size_t offset, std::s
 SharedFile::SharedFile(const std::string& path, std::size_t size, std::size_t allocated,
                        const std::function<void(void* base)>& prepare)
     : path_(path), size_(size) {
-  file_ = FileDescriptor::Open(path, O_RDWR | O_CREAT, 0600);
+  file_ = OpenOrCreate(path);
   if (!file_.valid()) throw SystemError("cannot open '" + path + "'", errno);
   const HANDLE file = file_.handle();
   if (!SetUpLock(file, true)) {
@@ -220,7 +234,7 @@ std::string BootId() { return std::string(); }
 SharedFile::SharedFile(const std::string& path, std::size_t size, std::size_t allocated,
                        const std::function<void(void* base)>& prepare)
     : path_(path), size_(size) {
-  file_ = FileDescriptor::Open(path, O_RDWR | O_CREAT, 0600);
+  file_ = OpenOrCreate(path);
   if (!file_.valid()) throw SystemError("cannot open '" + path + "'", errno);
   if (flock(file_.get(), LOCK_EX) != 0) throw SystemError("cannot lock '" + path + "'", errno);
   struct stat st {};

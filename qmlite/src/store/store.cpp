@@ -201,7 +201,8 @@ Database::Database(const std::string& path, bool create) : path_(path), checkpoi
     FileDescriptor file = FileDescriptor::Open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (!file.valid()) throw SystemError("cannot create '" + path + "'", errno);
   }
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  // A link in the file's place is refused, as every file qmlite opens.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
