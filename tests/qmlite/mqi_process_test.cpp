@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "platform/error_log.h"
+#include "platform/home.h"
 #include "qmlite_fixture.h"
 
 namespace qmlite_test {
@@ -214,6 +217,96 @@ TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
   EXPECT_EQ(seen, want);
   EXPECT_EQ(Depth("Q1"), 0);
   Disconnect(h);
+}
+
+// The lock files in the queue manager's lock folder, by name.
+std::vector<std::string> LockFiles(const std::string& home) {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(qmlite::LockDirectory(home, "QM1"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A killed process whose lock file a tidy-up then removed is as dead as one whose lock is
+// free: its unit of work is backed out, counts raised once, and its messages come back.
+TEST_F(ProcessTest, ADeadProcessWhoseLockFileIsGoneIsBackedOut) {
+  PutMany(3);
+  Child child(kHoldAUnitOfWork);
+  ASSERT_EQ(child.Hear(), "ready");
+  child.Kill();
+  ASSERT_EQ(child.Wait(), Child::kKilled);
+  for (const std::string& name : LockFiles(home_)) {
+    std::filesystem::remove(qmlite::LockDirectory(home_, "QM1") + "/" + name);
+  }
+  {
+    qmlite::Admin admin(home_, "QM1");
+    const qmlite::QueueStatusInfo status = admin.QueueStatus("Q1");
+    EXPECT_EQ(status.curdepth, 3) << "the dead unit of work's gets are back";
+    EXPECT_EQ(status.uncommitted, 0) << "and its put is gone";
+    EXPECT_EQ(status.ipprocs, 0);
+  }
+  MQHCONN h = Connect();
+  MQHOBJ in = Open(h, "Q1", MQOO_INPUT_EXCLUSIVE);
+  std::string seen;
+  for (Got got; (got = Get(h, in, MQGMO_SYNCPOINT)).result.cc == MQCC_OK;) {
+    seen += got.body + ":" + std::to_string(got.md.BackoutCount) + " ";
+  }
+  EXPECT_EQ(seen, "m0:1 m1:1 m2:0 ");
+  ASSERT_OK(Commit(h));
+  EXPECT_EQ(LockFiles(home_).size(), 1u) << "only the live connection's";
+  Disconnect(h);
+}
+
+// A live connection whose lock file is removed puts it back at its next call, and keeps
+// its unit of work; one that another connection swept first (taking it for dead) has had
+// its unit of work backed out, and its calls fail with MQRC_CONNECTION_BROKEN, so that
+// the message it had got is never committed twice. (On Windows a removed file that is
+// held open stays, its deletion pending, until its holder closes it: a live connection
+// is never taken for dead there.)
+TEST_F(ProcessTest, ALiveConnectionWhoseLockFileIsRemovedNoticesIt) {
+#ifdef _WIN32
+  for (const bool swept_first : {false}) {
+#else
+  for (const bool swept_first : {false, true}) {
+#endif
+    SCOPED_TRACE(swept_first ? "swept before its next call" : "its next call first");
+    PutMany(2);
+    MQHCONN a = Connect();
+    MQHOBJ a_in = Open(a, "Q1", MQOO_INPUT_SHARED | MQOO_INQUIRE);
+    ASSERT_EQ(Get(a, a_in, MQGMO_SYNCPOINT).body, "m0");
+    const std::vector<std::string> locks = LockFiles(home_);
+    ASSERT_EQ(locks.size(), 1u);
+    std::filesystem::remove(qmlite::LockDirectory(home_, "QM1") + "/" + locks[0]);
+    if (!swept_first) {
+      EXPECT_EQ(InqInt(a, a_in, MQIA_OPEN_INPUT_COUNT), 1);
+      EXPECT_EQ(LockFiles(home_), locks) << "made again under its name";
+    }
+    MQHCONN b = Connect();  // sweeps what is dead
+    MQHOBJ b_in = Open(b, "Q1", MQOO_INPUT_SHARED);
+    Got got = Get(b, b_in, MQGMO_SYNCPOINT);
+    ASSERT_OK(got.result);
+    if (swept_first) {
+      EXPECT_EQ(got.body, "m0");
+      EXPECT_EQ(got.md.BackoutCount, 1);
+      EXPECT_MQ(Get(a, a_in, MQGMO_SYNCPOINT).result, MQCC_FAILED, MQRC_CONNECTION_BROKEN);
+      EXPECT_MQ(Commit(a), MQCC_FAILED, MQRC_CONNECTION_BROKEN);
+      EXPECT_NE(qmlite::LastErrorLogLine(qmlite::ErrorLogDirectory(home_, "QM1"))
+                    .find("MQRC_CONNECTION_BROKEN"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(got.body, "m1") << "m0 stays the live connection's";
+      ASSERT_OK(Commit(a));
+    }
+    ASSERT_OK(Commit(b));
+    Disconnect(a);
+    EXPECT_EQ(a, MQHC_UNUSABLE_HCONN);
+    Disconnect(b);
+    EXPECT_EQ(Depth("Q1"), swept_first ? 1 : 0);
+    qmlite::Admin(home_, "QM1").ClearQueue("Q1");
+  }
 }
 
 const ChildBody kCommitThenCrash("commit-then-crash", [](MQHCONN h, Child&) {

@@ -34,6 +34,7 @@ StoreError SystemError(const std::string& what, int error_number) {
 }
 
 MQLONG ReasonForStoreError(const StoreError& error) {
+  if (error.reason() != MQRC_NONE) return error.reason();
   switch (error.code() & 0xFF) {
     case SQLITE_FULL:
       return MQRC_STORAGE_MEDIUM_FULL;

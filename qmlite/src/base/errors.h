@@ -19,13 +19,18 @@ class AdminError : public std::runtime_error {
 
 // A failure of the store. The message names the file and gives SQLite's or the system's
 // own words; `code` is an SQLite result code (extended codes allowed) that classes it.
+// `reason`, when given, is the MQ reason the failure gives where its class would not say
+// it (a connection whose shared state is gone: MQRC_CONNECTION_BROKEN).
 class StoreError : public std::runtime_error {
  public:
-  StoreError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+  StoreError(const std::string& what, int code, MQLONG reason = MQRC_NONE)
+      : std::runtime_error(what), code_(code), reason_(reason) {}
   int code() const { return code_; }
+  MQLONG reason() const { return reason_; }
 
  private:
   int code_;
+  MQLONG reason_;
 };
 
 // A StoreError for a failed system call: `what` followed by the text of `error_number`,
@@ -38,10 +43,10 @@ struct MqiFailure {
   MQLONG reason;
 };
 
-// The reason IBM MQ gives for a failure of this kind: MQRC_STORAGE_MEDIUM_FULL for a full
-// disk, MQRC_OBJECT_DAMAGED for a store that is not a database, MQRC_RESOURCE_PROBLEM for
-// one that cannot be read or written (or is locked too long), MQRC_STORAGE_NOT_AVAILABLE
-// for memory, MQRC_UNEXPECTED_ERROR otherwise.
+// The reason IBM MQ gives for a failure of this kind: the error's own reason when it has
+// one, else MQRC_STORAGE_MEDIUM_FULL for a full disk, MQRC_OBJECT_DAMAGED for a store that is not a
+// database, MQRC_RESOURCE_PROBLEM for one that cannot be read or written (or is locked too long),
+// MQRC_STORAGE_NOT_AVAILABLE for memory, MQRC_UNEXPECTED_ERROR otherwise.
 MQLONG ReasonForStoreError(const StoreError& error);
 
 }  // namespace qmlite

@@ -58,6 +58,14 @@ void Connection::CheckQuiescing(bool fail_if_quiescing) const {
   if (fail_if_quiescing && qm->shared().quiescing()) throw MqiFailure{MQRC_Q_MGR_QUIESCING};
 }
 
+void Connection::CheckConnected() {
+  SharedState& shared = qm->shared();
+  if (!shared.lost()) lock->KeepInPlace();
+  // After the lock is back in place: a sweeper that took the connection for dead had
+  // begun before, and has marked its slot.
+  shared.CheckOwnSlot();
+}
+
 int Connection::SweepIfDue(bool now) {
   const auto time = std::chrono::steady_clock::now();
   if (!now && time < next_sweep) return 0;
@@ -122,7 +130,7 @@ pid_t CurrentPid() {
 
 #endif
 
-ConnectionRef::ConnectionRef(MQHCONN hconn) {
+ConnectionRef::ConnectionRef(MQHCONN hconn, bool checked) {
   {
     Registry& registry = GetRegistry();
     std::lock_guard<std::mutex> guard(registry.mutex);
@@ -134,6 +142,7 @@ ConnectionRef::ConnectionRef(MQHCONN hconn) {
   if (conn_->pid != CurrentPid()) throw MqiFailure{MQRC_HCONN_ERROR};
   lock_ = std::unique_lock<std::mutex>(conn_->mutex);
   ErrorLogScope::SetDirectory(conn_->qm->error_log_dir());
+  if (checked) conn_->CheckConnected();
 }
 
 MQHCONN RegisterConnection(std::shared_ptr<Connection> conn) {

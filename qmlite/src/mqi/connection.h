@@ -76,6 +76,10 @@ struct Connection {
   // Every FAIL_IF_QUIESCING call ends with MQRC_Q_MGR_QUIESCING while the queue manager
   // is being stopped.
   void CheckQuiescing(bool fail_if_quiescing) const;
+  // At the start of every call: puts the connection's lock file back if it was removed,
+  // and fails the call (MQRC_CONNECTION_BROKEN) once the connection was taken for dead
+  // and swept meanwhile (shared_state.h).
+  void CheckConnected();
   // Backs out what dead connections left, at most once a second (or when `now`).
   int SweepIfDue(bool now);
   // Whether the claims that reads of the store left out since the last call include some
@@ -97,10 +101,12 @@ MQLONG InjectedReason(const char* name);
 // The reason for a store failure met by call `name`; writes its cause to the error log.
 MQLONG ReasonForFailure(const char* name, const StoreError& error);
 
-// The connection for `hconn` in this process, locked for the caller's call.
+// The connection for `hconn` in this process, locked for the caller's call, and checked
+// (Connection::CheckConnected) unless `checked` is false.
 class ConnectionRef {
  public:
-  explicit ConnectionRef(MQHCONN hconn);  // throws MqiFailure{MQRC_HCONN_ERROR}
+  // Throws MqiFailure{MQRC_HCONN_ERROR} for an unknown handle.
+  explicit ConnectionRef(MQHCONN hconn, bool checked = true);
   Connection* operator->() { return conn_.get(); }
   Connection& operator*() { return *conn_; }
 

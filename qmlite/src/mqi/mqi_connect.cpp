@@ -115,6 +115,29 @@ MQLONG Connect(PMQCHAR qmgr_name, const MQCNO* cno, PMQHCONN hconn) {
   return MQRC_NONE;
 }
 
+// MQDISC's work on a connection still whole: as IBM MQ does, an open unit of work is
+// committed, or backed out if it cannot be; then every handle is closed and the slot freed.
+MQLONG EndConnection(Connection& conn) {
+  MQLONG result = MQRC_NONE;
+  bool ended = true;
+  try {
+    result = CommitOrBackOut(conn);
+  } catch (const StoreError& error) {
+    ReasonForFailure("MQDISC", error);
+    result = MQRC_BACKED_OUT;
+    ended = false;
+  }
+  while (!conn.objects.empty()) CloseObject(conn, conn.objects.begin()->first);
+  if (ended) {
+    conn.qm->shared().FreeSlot({conn.uow.slot, conn.uow.id});
+  } else {
+    // Left as a dead connection's, for the next sweep to back out once the store can be
+    // written again.
+    conn.lock->Abandon();
+  }
+  return result;
+}
+
 constexpr MQLONG kInputOptions = MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE;
 constexpr MQLONG kKnownOpenOptions =
     kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE | MQOO_SET | MQOO_SAVE_ALL_CONTEXT |
@@ -249,28 +272,24 @@ void MQENTRY MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
   RunCall("MQDISC", pCompCode, pReason, [&]() -> MQLONG {
     if (!pHconn) throw MqiFailure{MQRC_HCONN_ERROR};
     MQLONG result = MQRC_NONE;
+    bool broken = false;
     {
-      ConnectionRef conn(*pHconn);
-      // As IBM MQ does: an open unit of work is committed, or backed out if it cannot be.
-      bool ended = true;
+      ConnectionRef conn(*pHconn, false);
       try {
-        result = CommitOrBackOut(*conn);
+        conn->CheckConnected();
       } catch (const StoreError& error) {
         ReasonForFailure("MQDISC", error);
-        result = MQRC_BACKED_OUT;
-        ended = false;
+      } catch (const MqiFailure&) {
+        // broken before: said so already
       }
-      while (!conn->objects.empty()) CloseObject(*conn, conn->objects.begin()->first);
-      if (ended) {
-        conn->qm->shared().FreeSlot({conn->uow.slot, conn->uow.id});
-      } else {
-        // Left as a dead connection's, for the next sweep to back out once the store
-        // can be written again.
-        conn->lock->Abandon();
-      }
+      // A broken connection's unit of work was backed out by the sweep that took it for
+      // dead: only what this process holds of it is let go.
+      broken = conn->qm->shared().lost();
+      if (!broken) result = EndConnection(*conn);
     }
     UnregisterConnection(*pHconn);
     *pHconn = MQHC_UNUSABLE_HCONN;
+    if (broken) throw MqiFailure{MQRC_CONNECTION_BROKEN};
     return result;
   });
 }

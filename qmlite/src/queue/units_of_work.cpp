@@ -59,8 +59,8 @@ int SweepDeadConnections(Database& db, SharedState& shared, const std::string& l
   for (const SlotOwner& owner : shared.SlotsInUse(own_slot)) {
     // Held until the sweep of this owner is done, so that one sweeper at a time does it.
     std::optional<FileDescriptor> lock = TakeOverIfGone(lock_dir, owner.lock_id);
-    if (!lock || !lock->valid()) continue;
-    std::optional<std::vector<ClaimInfo>> claims = shared.ClaimsOfOwner(owner);
+    if (!lock) continue;
+    std::optional<std::vector<ClaimInfo>> claims = shared.BeginSweep(owner);
     if (!claims) continue;  // swept and taken by a new connection meanwhile
     db.SetDurable(true);
     WriteTransaction tx(db);
@@ -88,7 +88,7 @@ int SweepDeadConnections(Database& db, SharedState& shared, const std::string& l
     WriteTransaction tx(db);
     DropPuts(db, uow);
     tx.Commit();
-    if (lock->valid()) RemoveLockFile(lock_dir, uow);
+    RemoveLockFile(lock_dir, uow);
     ++swept;
   }
   return swept;

@@ -38,8 +38,8 @@ void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow);
 void BackOutUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow);
 
 // Backs out the unit of work of every connection whose process has ended (its lock is
-// free), frees its slot and removes its lock file; a live connection's work is never
-// touched. Returns the number of connections swept.
+// free, or its lock file gone), frees its slot and removes its lock file; the work of a
+// connection whose lock is held is never touched. Returns the number of connections swept.
 int SweepDeadConnections(Database& db, SharedState& shared, const std::string& lock_dir,
                          int own_slot);
 

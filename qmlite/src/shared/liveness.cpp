@@ -49,6 +49,14 @@ bool StillNamed(const FileDescriptor& file, const std::string& path) {
          held.nFileIndexHigh == named.nFileIndexHigh && held.nFileIndexLow == named.nFileIndexLow;
 }
 
+// Whether the file `file` holds has not been removed: Windows keeps a removed file that
+// is still open, its deletion pending, until its last handle closes.
+bool InPlace(const FileDescriptor& file) {
+  FILE_STANDARD_INFO info{};
+  return !GetFileInformationByHandleEx(file.handle(), FileStandardInfo, &info, sizeof info) ||
+         (!info.DeletePending && info.NumberOfLinks > 0);
+}
+
 #else
 
 bool Lock(const FileDescriptor& file) { return flock(file.get(), LOCK_EX) == 0; }
@@ -59,6 +67,11 @@ bool StillNamed(const FileDescriptor& file, const std::string& path) {
   struct stat named {};
   return fstat(file.get(), &held) == 0 && stat(path.c_str(), &named) == 0 &&
          held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+}
+
+bool InPlace(const FileDescriptor& file) {
+  struct stat held {};
+  return fstat(file.get(), &held) != 0 || held.st_nlink > 0;
 }
 
 #endif
@@ -87,15 +100,8 @@ LivenessLock::LivenessLock(const std::string& lock_dir) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     id_ = RandomHex(16);
     path_ = lock_dir + "/" + id_;
-    file_ = FileDescriptor::Open(path_, O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (!file_.valid()) {
-      error = errno;
-      if (error != EEXIST) break;
-      continue;
-    }
-    // A sweeper may have removed the file between open and lock; then start again.
-    if (Lock(file_) && StillNamed(file_, path_)) return;
-    file_.Reset();
+    if (Create(&error)) return;
+    if (error != EEXIST) break;
   }
   throw SystemError("cannot create a lock file in '" + lock_dir + "'", error ? error : EEXIST);
 }
@@ -104,14 +110,56 @@ LivenessLock::~LivenessLock() {
   if (file_.valid()) RemoveFile(path_);
 }
 
-std::optional<FileDescriptor> TakeOverIfGone(const std::string& lock_dir, const std::string& id) {
-  FileDescriptor file = FileDescriptor::Open(lock_dir + "/" + id, O_RDWR);
-  if (!file.valid()) {
-    if (errno == ENOENT) return FileDescriptor();
-    return std::nullopt;
+bool LivenessLock::Create(int* error) {
+  file_ = FileDescriptor::Open(path_, O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (!file_.valid()) {
+    *error = errno;
+    return false;
   }
-  if (!TryLock(file)) return std::nullopt;
-  return file;
+  // A sweeper may have removed the file between open and lock.
+  if (Lock(file_) && StillNamed(file_, path_)) return true;
+  file_.Reset();
+  *error = EEXIST;
+  return false;
+}
+
+bool LivenessLock::KeepInPlace() {
+  if (!file_.valid() || InPlace(file_)) return false;
+  // Closed first: on Windows the name is free only once the removed file's last handle
+  // has gone.
+  file_.Reset();
+  int error = 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (Create(&error)) return true;
+    if (error != EEXIST) break;
+    // A sweeper made the file, having taken this connection for dead: once it is done
+    // (it removes the file), or if it died, the name is this connection's again.
+    FileDescriptor other = FileDescriptor::Open(path_, O_RDWR);
+    if (other.valid() && Lock(other) && StillNamed(other, path_)) {
+      file_ = std::move(other);
+      return true;
+    }
+  }
+  throw SystemError("cannot make the lock file '" + path_ + "' again", error ? error : EEXIST);
+}
+
+std::optional<FileDescriptor> TakeOverIfGone(const std::string& lock_dir, const std::string& id) {
+  const std::string path = lock_dir + "/" + id;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    FileDescriptor file = FileDescriptor::Open(path, O_RDWR);
+    if (!file.valid() && errno == ENOENT) {
+      // Gone: the connection is dead, or lives and has yet to put its file back, which it
+      // cannot do once this one is there.
+      file = FileDescriptor::Open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+      if (!file.valid() && errno == EEXIST) continue;  // put back meanwhile: look again
+      // No lock folder either (a store restored from a backup): made, to hold the lock in.
+      if (!file.valid() && errno == ENOENT && MakePrivateFolder(lock_dir)) continue;
+    }
+    if (!file.valid() || !TryLock(file)) return std::nullopt;
+    // Another sweeper may have removed it between open and lock, done with it.
+    if (StillNamed(file, path)) return file;
+  }
+  return std::nullopt;
 }
 
 void RemoveLockFile(const std::string& lock_dir, const std::string& id) {
@@ -139,7 +187,9 @@ bool ProcessIsGone(int pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ES
 bool AnyConnectionAlive(const std::string& lock_dir) {
   for (const std::string& name : FolderEntries(lock_dir)) {
     if (name[0] == '.') continue;
-    if (!TakeOverIfGone(lock_dir, name)) return true;
+    FileDescriptor file = FileDescriptor::Open(lock_dir + "/" + name, O_RDWR);
+    // Removed meanwhile: dead. Refused (on Windows, removed but still held open): alive.
+    if (!file.valid() ? errno != ENOENT : !TryLock(file)) return true;
   }
   return false;
 }

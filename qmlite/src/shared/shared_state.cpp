@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint64_t kMagic = 0x716d6c6974655354;  // "qmliteST"
 // Changes whenever the layout below changes; a file of another layout is set up anew
 // once no connection uses it.
-constexpr std::uint32_t kLayout = 3;
+constexpr std::uint32_t kLayout = 4;
 
 // Queues share this many wait words, by their id: a change wakes the gets waiting on the
 // queues of its word only.
@@ -27,7 +27,9 @@ constexpr std::int64_t kBuckets = 64;
 // Each bucket keeps the numbers of this many messages last removed.
 constexpr std::uint64_t kRemovedRing = 256;
 
-enum SlotState : std::uint32_t { kFree = 0, kInUse = 1 };
+// A slot being swept keeps its claims, hiding their messages, until the sweep has put the
+// store right; its owner, if it lives after all, can no longer use it.
+enum SlotState : std::uint32_t { kFree = 0, kInUse = 1, kSweeping = 2 };
 
 struct ClaimRecord {
   std::atomic<std::int64_t> seq;
@@ -73,6 +75,7 @@ struct SharedHeader {
 struct SharedSlot {
   std::atomic<std::uint32_t> state;
   std::atomic<std::int32_t> pid;
+  std::atomic<std::uint64_t> tenure;  // moves on with every owner
   char lock_id[40];
   std::atomic<std::uint32_t> claim_count;
   std::atomic<std::uint32_t> handle_count;
@@ -112,11 +115,12 @@ void SharedState::EachSlotInUse(F&& f) const {
   const int limit = static_cast<int>(header().slot_limit.load(std::memory_order_acquire));
   for (int i = 0; i < limit; ++i) {
     const SharedSlot& s = slot(i);
-    if (s.state.load(std::memory_order_relaxed) == kInUse) f(i, s);
+    if (s.state.load(std::memory_order_relaxed) != kFree) f(i, s);
   }
 }
 
-SharedState::SharedState(const std::string& path, const std::string& lock_dir, bool quiescing) {
+SharedState::SharedState(const std::string& path, const std::string& lock_dir, bool quiescing)
+    : lock_dir_(lock_dir) {
   const std::string boot = BootId();
   file_ = std::make_unique<SharedFile>(
       path, kHeaderBytes + kSlots * kSlotBytes, kHeaderBytes, [&](void* base) {
@@ -203,9 +207,31 @@ int SharedState::AcquireSlot(const std::string& lock_id, std::int32_t pid) {
     std::memset(s.lock_id, 0, sizeof s.lock_id);
     std::strncpy(s.lock_id, lock_id.c_str(), sizeof s.lock_id - 1);
     s.pid.store(pid);
+    own_tenure_ = s.tenure.fetch_add(1) + 1;
     s.state.store(kInUse);
   }
+  own_slot_ = found;
   return found;
+}
+
+void SharedState::Lose(const std::string& why) {
+  if (!lost_.empty()) throw MqiFailure{MQRC_CONNECTION_BROKEN};
+  lost_ = why;
+  throw StoreError(why, SQLITE_ABORT, MQRC_CONNECTION_BROKEN);
+}
+
+SharedSlot& SharedState::Own(int index) {
+  if (!lost_.empty()) Lose(lost_);
+  SharedSlot& s = slot(index);
+  if (index != own_slot_ || s.state.load() != kInUse || s.tenure.load() != own_tenure_) {
+    Lose("this connection was taken for dead, its lock file in '" + lock_dir_ +
+         "' having gone, and its unit of work was backed out");
+  }
+  return s;
+}
+
+void SharedState::CheckOwnSlot() {
+  if (own_slot_ >= 0 || !lost_.empty()) Own(own_slot_);
 }
 
 void SharedState::FreeSlot(const SlotOwner& owner) {
@@ -214,7 +240,7 @@ void SharedState::FreeSlot(const SlotOwner& owner) {
   {
     ProcessLock lock(h.mutex);
     SharedSlot& s = slot(owner.slot);
-    if (s.state.load() != kInUse || owner.lock_id != s.lock_id) return;
+    if (s.state.load() == kFree || owner.lock_id != s.lock_id) return;
     claimed = s.claim_count.load() > 0;
     if (claimed) MoveAllArrivals();
     s.claim_count.store(0);
@@ -254,6 +280,7 @@ SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::in
                                             const QueueStamp& read) {
   SharedHeader& h = header();
   ProcessLock lock(h.mutex);
+  SharedSlot& s = Own(index);
   if (IsClaimed(seq)) return ClaimResult::kTaken;
   // Removals are counted under the mutex, so none can come between this look and the claim.
   const QueueBucket& bucket = BucketOf(h, qid);
@@ -266,7 +293,6 @@ SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::in
       }
     }
   }
-  SharedSlot& s = slot(index);
   const std::uint32_t count = s.claim_count.load();
   if (count >= static_cast<std::uint32_t>(kMaxUncommittedMessages) + 1) return ClaimResult::kFull;
   ClaimRecord& record = s.claims[count];
@@ -281,7 +307,7 @@ SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::in
 
 void SharedState::SetLastClaimBackout(int index, std::int32_t backout) {
   ProcessLock lock(header().mutex);
-  SharedSlot& s = slot(index);
+  SharedSlot& s = Own(index);
   const std::uint32_t count = s.claim_count.load();
   if (count > 0) s.claims[count - 1].backout = backout;
 }
@@ -291,7 +317,7 @@ void SharedState::EndLastClaim(int index, bool removed) {
   std::int64_t qid = 0;
   {
     ProcessLock lock(h.mutex);
-    SharedSlot& s = slot(index);
+    SharedSlot& s = Own(index);
     const std::uint32_t count = s.claim_count.load();
     if (count == 0) return;
     const ClaimRecord& last = s.claims[count - 1];
@@ -318,9 +344,8 @@ void SharedState::MoveAllArrivals() {
 }
 
 void SharedState::MarkCommitting(int index, bool committing) {
-  SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
-  SharedSlot& s = slot(index);
+  ProcessLock lock(header().mutex);
+  SharedSlot& s = Own(index);
   const auto from =
       static_cast<std::int32_t>(committing ? ClaimKind::kGot : ClaimKind::kCommitting);
   const auto to = static_cast<std::int32_t>(committing ? ClaimKind::kCommitting : ClaimKind::kGot);
@@ -335,7 +360,7 @@ void SharedState::ReleaseClaims(int index, bool removed) {
   std::vector<std::int64_t> queues;
   {
     ProcessLock lock(h.mutex);
-    SharedSlot& s = slot(index);
+    SharedSlot& s = Own(index);
     const std::uint32_t count = s.claim_count.load();
     if (count == 0) return;
     for (std::uint32_t c = 0; c < count; ++c) {
@@ -351,10 +376,10 @@ void SharedState::ReleaseClaims(int index, bool removed) {
   }
 }
 
-std::vector<ClaimInfo> SharedState::ClaimsOf(int index) {
-  SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
-  const SharedSlot& s = slot(index);
+namespace {
+
+// Under the mutex.
+std::vector<ClaimInfo> ClaimsIn(const SharedSlot& s) {
   std::vector<ClaimInfo> claims;
   const std::uint32_t count = s.claim_count.load();
   claims.reserve(count);
@@ -365,14 +390,20 @@ std::vector<ClaimInfo> SharedState::ClaimsOf(int index) {
   return claims;
 }
 
-std::optional<std::vector<ClaimInfo>> SharedState::ClaimsOfOwner(const SlotOwner& owner) {
-  {
-    ProcessLock lock(header().mutex);
-    const SharedSlot& s = slot(owner.slot);
-    if (s.state.load() != kInUse || owner.lock_id != s.lock_id) return std::nullopt;
-  }
-  // Only this sweeper may change a dead connection's slot, so it cannot change between.
-  return ClaimsOf(owner.slot);
+}  // namespace
+
+std::vector<ClaimInfo> SharedState::ClaimsOf(int index) {
+  ProcessLock lock(header().mutex);
+  return ClaimsIn(Own(index));
+}
+
+std::optional<std::vector<ClaimInfo>> SharedState::BeginSweep(const SlotOwner& owner) {
+  ProcessLock lock(header().mutex);
+  SharedSlot& s = slot(owner.slot);
+  // A slot left being swept by a sweeper that died is swept again.
+  if (s.state.load() == kFree || owner.lock_id != s.lock_id) return std::nullopt;
+  s.state.store(kSweeping);
+  return ClaimsIn(s);
 }
 
 std::size_t SharedState::ClaimCount(int index) const { return slot(index).claim_count.load(); }
@@ -395,6 +426,7 @@ std::int64_t SharedState::GotOn(std::int64_t qid) {
 std::vector<int> SharedState::RegisterHandle(int index, std::int64_t qid, std::int32_t mode) {
   SharedHeader& h = header();
   ProcessLock lock(h.mutex);
+  SharedSlot& s = Own(index);
   std::vector<int> conflicts;
   if (mode & (kInputShared | kInputExclusive)) {
     // An exclusive request clashes with any input handle, a shared one with an exclusive.
@@ -411,7 +443,6 @@ std::vector<int> SharedState::RegisterHandle(int index, std::int64_t qid, std::i
     });
     if (!conflicts.empty()) return conflicts;
   }
-  SharedSlot& s = slot(index);
   const std::uint32_t count = s.handle_count.load();
   if (count >= static_cast<std::uint32_t>(kHandlesPerSlot)) {
     throw MqiFailure{MQRC_HANDLE_NOT_AVAILABLE};
@@ -423,9 +454,8 @@ std::vector<int> SharedState::RegisterHandle(int index, std::int64_t qid, std::i
 }
 
 void SharedState::UnregisterHandle(int index, std::int64_t qid, std::int32_t mode) {
-  SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
-  SharedSlot& s = slot(index);
+  ProcessLock lock(header().mutex);
+  SharedSlot& s = Own(index);
   const std::uint32_t count = s.handle_count.load();
   for (std::uint32_t k = 0; k < count; ++k) {
     if (s.handles[k].qid == qid && s.handles[k].mode == mode) {

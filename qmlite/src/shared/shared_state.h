@@ -8,7 +8,10 @@
 // Implementation notes: every change is made under one robust process-shared mutex and
 // published by a single store (a record is written before the count that covers it), so
 // a process killed at any point leaves each slot readable; the slot of a dead process is
-// emptied by whoever sweeps it (units_of_work.h), after the store has been put right.
+// emptied by whoever sweeps it (units_of_work.h), after the store has been put right. A
+// slot's tenure counts its owners, so that a connection whose slot was swept (its lock file
+// gone, it was taken for dead) learns it at its next use of the slot, and from then on
+// every call of it fails with MQRC_CONNECTION_BROKEN.
 // Each queue has two counters (shared by the queues of one bucket): its arrivals move
 // whenever a message may have become available on it (a commit of puts, a back out, a
 // dead connection swept) or the queue changed, and its removals whenever a claim goes
@@ -98,15 +101,24 @@ class SharedState {
   SharedState& operator=(const SharedState&) = delete;
 
   // A free slot for the connection of process `pid` whose lock file is `lock_id`; -1 when
-  // all are taken. Throws StoreError when the slot's space cannot be allocated.
+  // all are taken. The slot is this object's own from then on: the calls below that take
+  // a slot's index work on it only while it is, and throw once it is not (see Lose). Throws
+  // StoreError when the slot's space cannot be allocated.
   int AcquireSlot(const std::string& lock_id, std::int32_t pid);
+  // Throws (see Lose) when this object's slot was swept, or when that was seen before.
+  void CheckOwnSlot();
+  // Whether the connection of this object has lost its shared state.
+  bool lost() const { return !lost_.empty(); }
   // The process of the connection in `slot`.
   std::int32_t PidOf(int slot) const;
   // Empties the slot (claims and handles) and frees it, if `owner` still has it.
   void FreeSlot(const SlotOwner& owner);
+  // Slots in use or being swept.
   std::vector<SlotOwner> SlotsInUse(int except_slot);
-  // The claims of `owner`'s slot; nullopt when the slot has another owner by now.
-  std::optional<std::vector<ClaimInfo>> ClaimsOfOwner(const SlotOwner& owner);
+  // Starts the sweep of `owner`'s slot, whose connection is dead: its owner can no longer
+  // use it, and its claims stay until FreeSlot. Returns the claims; nullopt when the slot
+  // has another owner by now.
+  std::optional<std::vector<ClaimInfo>> BeginSweep(const SlotOwner& owner);
 
   // Whether any connection holds `seq`, and which (`owner`, when given): a hint, read
   // without the mutex, for skipping messages while reading the store.
@@ -183,6 +195,11 @@ class SharedState {
   // Wake the gets waiting on queue `qid`, or on any queue; call without the mutex held.
   void Wake(std::int64_t qid);
   void WakeAll();
+  // Slot `index`, which must be this object's own and still be it; else Lose.
+  SharedSlot& Own(int index);
+  // The first time: remembers `why` and throws StoreError with MQRC_CONNECTION_BROKEN,
+  // which the call reports and logs; after that, MqiFailure with the same reason.
+  [[noreturn]] void Lose(const std::string& why);
   // Calls f(index, slot) for every slot in use.
   template <typename F>
   void EachSlotInUse(F&& f) const;
@@ -196,6 +213,10 @@ class SharedState {
   void MoveAllArrivals();
 
   std::unique_ptr<SharedFile> file_;
+  std::string lock_dir_;
+  int own_slot_ = -1;
+  std::uint64_t own_tenure_ = 0;
+  std::string lost_;
 };
 
 }  // namespace qmlite
