@@ -144,6 +144,8 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQTMC_VERSION_2_ARRAY ' ', ' ', ' ', '2'
 #define MQTMC_CURRENT_VERSION MQTMC_VERSION_2
 #define MQTMC_CURRENT_VERSION_ARRAY MQTMC_VERSION_2_ARRAY
+#define MQDLH_STRUC_ID "DLH "
+#define MQDLH_STRUC_ID_ARRAY 'D', 'L', 'H', ' '
 #define MQFMT_NONE "        "
 #define MQFMT_NONE_ARRAY ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '
 #define MQFMT_STRING "MQSTR   "
@@ -366,6 +368,8 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQPMO_CURRENT_VERSION 3
 #define MQTM_VERSION_1 1
 #define MQTM_CURRENT_VERSION 1
+#define MQDLH_VERSION_1 1
+#define MQDLH_CURRENT_VERSION 1
 
 /* Authentication type */
 #define MQCSP_AUTH_NONE 0
@@ -810,6 +814,8 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQTMC2_LENGTH_1 684
 #define MQTMC2_LENGTH_2 732
 #define MQTMC2_CURRENT_LENGTH MQTMC2_LENGTH_2
+#define MQDLH_LENGTH_1 172
+#define MQDLH_CURRENT_LENGTH MQDLH_LENGTH_1
 
 /* ---- Field values used in defaults that have no table row above --------------- */
 #define MQGS_NOT_IN_GROUP ' '
@@ -1047,6 +1053,28 @@ typedef struct tagMQTMC2 {
 typedef MQTMC2 MQPOINTER PMQTMC2;
 #define MQTMC2_DEFAULT \
   {MQTMC_STRUC_ID_ARRAY}, {MQTMC_VERSION_2_ARRAY}, {""}, {""}, {""}, {""}, {""}, {""}, {""}, { "" }
+
+/* ---- MQDLH: dead-letter header ------------------------------------------------------ */
+typedef struct tagMQDLH {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Reason;
+  MQCHAR48 DestQName;
+  MQCHAR48 DestQMgrName;
+  MQLONG Encoding;
+  MQLONG CodedCharSetId;
+  MQCHAR8 Format;
+  MQLONG PutApplType;
+  MQCHAR28 PutApplName;
+  MQCHAR8 PutDate;
+  MQCHAR8 PutTime;
+} MQDLH;
+typedef MQDLH MQPOINTER PMQDLH;
+#define MQDLH_DEFAULT                                                                  \
+  {MQDLH_STRUC_ID_ARRAY}, MQDLH_VERSION_1, MQRC_NONE, {""}, {""}, 0, MQCCSI_UNDEFINED, \
+      {MQFMT_NONE_ARRAY}, 0, {""}, {""}, {                                             \
+    ""                                                                                 \
+  }
 
 /* ---- MQI calls ------------------------------------------------------------------ */
 void MQENTRY MQCONN(PMQCHAR pQMgrName, PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason);

@@ -1,6 +1,7 @@
 /* Checks that cmqc.h's default initialisers compile warning-free (built as C and as
  * C++ with -Wmissing-field-initializers) and that structure sizes and field offsets
- * match IBM's 64-bit layout, so code built against qmlite matches IBM MQ's ABI.
+ * match IBM's published layout (64-bit, for the structures with pointers), so code built
+ * against qmlite matches IBM MQ's ABI.
  */
 #include <cmqc.h>
 #include <cmqstrc.h>
@@ -75,12 +76,39 @@ LAYOUT_ASSERT(offsetof(MQCSP, InitialKeyPtr) == 64);
 LAYOUT_ASSERT(offsetof(MQCSP, TokenPtr) == 88);
 LAYOUT_ASSERT(offsetof(MQCSP, TokenLength) == 100);
 #endif
-LAYOUT_ASSERT(sizeof(MQTM) == MQTM_LENGTH_1);
+/* The trigger messages and the dead-letter header hold only 4-byte integers and
+ * characters: the same layout on every platform, as IBM publishes it. */
+LAYOUT_ASSERT(sizeof(MQTM) == 684 && MQTM_LENGTH_1 == 684);
+LAYOUT_ASSERT(offsetof(MQTM, Version) == 4);
+LAYOUT_ASSERT(offsetof(MQTM, QName) == 8);
+LAYOUT_ASSERT(offsetof(MQTM, ProcessName) == 56);
+LAYOUT_ASSERT(offsetof(MQTM, TriggerData) == 104);
 LAYOUT_ASSERT(offsetof(MQTM, ApplType) == 168);
+LAYOUT_ASSERT(offsetof(MQTM, ApplId) == 172);
+LAYOUT_ASSERT(offsetof(MQTM, EnvData) == 428);
 LAYOUT_ASSERT(offsetof(MQTM, UserData) == 556);
-LAYOUT_ASSERT(sizeof(MQTMC2) == MQTMC2_LENGTH_2);
+LAYOUT_ASSERT(sizeof(MQTMC2) == 732 && MQTMC2_LENGTH_2 == 732 && MQTMC2_LENGTH_1 == 684);
+LAYOUT_ASSERT(offsetof(MQTMC2, Version) == 4);
+LAYOUT_ASSERT(offsetof(MQTMC2, QName) == 8);
+LAYOUT_ASSERT(offsetof(MQTMC2, ProcessName) == 56);
+LAYOUT_ASSERT(offsetof(MQTMC2, TriggerData) == 104);
+LAYOUT_ASSERT(offsetof(MQTMC2, ApplType) == 168 && sizeof(((MQTMC2*)0)->ApplType) == 4);
 LAYOUT_ASSERT(offsetof(MQTMC2, ApplId) == 172);
-LAYOUT_ASSERT(offsetof(MQTMC2, QMgrName) == MQTMC2_LENGTH_1);
+LAYOUT_ASSERT(offsetof(MQTMC2, EnvData) == 428);
+LAYOUT_ASSERT(offsetof(MQTMC2, UserData) == 556);
+LAYOUT_ASSERT(offsetof(MQTMC2, QMgrName) == 684);
+LAYOUT_ASSERT(sizeof(MQDLH) == 172 && MQDLH_LENGTH_1 == 172);
+LAYOUT_ASSERT(offsetof(MQDLH, Version) == 4);
+LAYOUT_ASSERT(offsetof(MQDLH, Reason) == 8);
+LAYOUT_ASSERT(offsetof(MQDLH, DestQName) == 12);
+LAYOUT_ASSERT(offsetof(MQDLH, DestQMgrName) == 60);
+LAYOUT_ASSERT(offsetof(MQDLH, Encoding) == 108);
+LAYOUT_ASSERT(offsetof(MQDLH, CodedCharSetId) == 112);
+LAYOUT_ASSERT(offsetof(MQDLH, Format) == 116);
+LAYOUT_ASSERT(offsetof(MQDLH, PutApplType) == 124);
+LAYOUT_ASSERT(offsetof(MQDLH, PutApplName) == 128);
+LAYOUT_ASSERT(offsetof(MQDLH, PutDate) == 156);
+LAYOUT_ASSERT(offsetof(MQDLH, PutTime) == 164);
 
 static int failures = 0;
 #define CHECK(cond)                                              \
@@ -109,6 +137,7 @@ int main(void) {
   MQCSP csp = {MQCSP_DEFAULT};
   MQTM tm = {MQTM_DEFAULT};
   MQTMC2 tmc = {MQTMC2_DEFAULT};
+  MQDLH dlh = {MQDLH_DEFAULT};
   MQCHARV cv = {MQCHARV_DEFAULT};
 
   CHECK(memcmp(od.StrucId, "OD  ", 4) == 0 && od.Version == 1 && od.ObjectType == MQOT_Q);
@@ -128,6 +157,9 @@ int main(void) {
   CHECK(memcmp(tm.StrucId, "TM  ", 4) == 0 && tm.Version == 1);
   CHECK(memcmp(tmc.StrucId, "TMC ", 4) == 0 && memcmp(tmc.Version, "   2", 4) == 0);
   CHECK(AllZero(tmc.QMgrName, 48) && cv.VSPtr == NULL);
+  CHECK(memcmp(dlh.StrucId, "DLH ", 4) == 0 && dlh.Version == 1 && dlh.Reason == MQRC_NONE);
+  CHECK(AllZero(dlh.DestQName, 48) && dlh.Encoding == 0 && dlh.CodedCharSetId == 0);
+  CHECK(memcmp(dlh.Format, "        ", 8) == 0 && dlh.PutApplType == 0 && AllZero(dlh.PutTime, 8));
   CHECK(memcmp(MQFMT_STRING, "MQSTR   ", 9) == 0 &&
         memcmp(MQCI_NEW_SESSION, "AMQ!NEW_SESSION_CORRELID", 24) == 0);
   CHECK(strcmp(MQRC_STR(MQRC_UNKNOWN_OBJECT_NAME), "MQRC_UNKNOWN_OBJECT_NAME") == 0);

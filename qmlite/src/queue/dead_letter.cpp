@@ -1,4 +1,5 @@
-// MQDLH bytes at IBM's offsets: only 4-byte integers and character arrays, so no padding.
+// The MQDLH of cmqc.h filled in: only 4-byte integers and character arrays, so the
+// structure's bytes are IBM's layout as they stand.
 #include "queue/dead_letter.h"
 
 #include <cstring>
@@ -7,36 +8,25 @@
 #include "queue/context.h"
 
 namespace qmlite {
-namespace {
 
-void PutLong(std::string& out, std::size_t offset, MQLONG value) {
-  std::memcpy(&out[offset], &value, sizeof value);
-}
-
-void PutText(std::string& out, std::size_t offset, std::size_t width, const std::string& text) {
-  SetField(&out[offset], width, text);
-}
-
-}  // namespace
+static_assert(sizeof(MQDLH) == MQDLH_LENGTH_1, "MQDLH has no padding");
 
 std::string DeadLetterHeader(MQLONG reason, const std::string& dest_q, const std::string& dest_qmgr,
                              const MQMD& original) {
   MQMD now = {MQMD_DEFAULT};
   FillOriginContext(now);
-  std::string out(kDeadLetterHeaderLength, ' ');
-  PutText(out, 0, 4, kDeadLetterStrucId);
-  PutLong(out, 4, kDeadLetterVersion);
-  PutLong(out, 8, reason);
-  PutText(out, 12, MQ_Q_NAME_LENGTH, dest_q);
-  PutText(out, 60, MQ_Q_MGR_NAME_LENGTH, dest_qmgr);
-  PutLong(out, 108, original.Encoding);
-  PutLong(out, 112, original.CodedCharSetId);
-  std::memcpy(&out[116], original.Format, MQ_FORMAT_LENGTH);
-  PutLong(out, 124, now.PutApplType);
-  std::memcpy(&out[128], now.PutApplName, sizeof now.PutApplName);
-  std::memcpy(&out[156], now.PutDate, sizeof now.PutDate);
-  std::memcpy(&out[164], now.PutTime, sizeof now.PutTime);
-  return out;
+  MQDLH dlh = {MQDLH_DEFAULT};
+  dlh.Reason = reason;
+  SetField(dlh.DestQName, sizeof dlh.DestQName, dest_q);
+  SetField(dlh.DestQMgrName, sizeof dlh.DestQMgrName, dest_qmgr);
+  dlh.Encoding = original.Encoding;
+  dlh.CodedCharSetId = original.CodedCharSetId;
+  std::memcpy(dlh.Format, original.Format, sizeof dlh.Format);
+  dlh.PutApplType = now.PutApplType;
+  std::memcpy(dlh.PutApplName, now.PutApplName, sizeof dlh.PutApplName);
+  std::memcpy(dlh.PutDate, now.PutDate, sizeof dlh.PutDate);
+  std::memcpy(dlh.PutTime, now.PutTime, sizeof dlh.PutTime);
+  return std::string(reinterpret_cast<const char*>(&dlh), sizeof dlh);
 }
 
 MQMD DeadLetterDescriptor(const MQMD& original) {

@@ -1,4 +1,4 @@
-// The dead-letter header (MQDLH, 172 bytes, IBM's published layout) that goes in front of
+// The dead-letter header (MQDLH of cmqc.h, MQDLH_LENGTH_1 bytes) that goes in front of
 // a message put on the dead-letter queue, and the feedback codes a trigger monitor puts in
 // its Reason. Written by the queue manager for a trigger message its initiation queue
 // cannot take, and by the trigger monitor for one it cannot use.
@@ -10,10 +10,6 @@
 #include <string>
 
 namespace qmlite {
-
-inline constexpr std::size_t kDeadLetterHeaderLength = 172;
-inline constexpr char kDeadLetterStrucId[] = "DLH ";
-inline constexpr MQLONG kDeadLetterVersion = 1;
 
 // MQFB_ values that occur only in a dead-letter header's Reason.
 inline constexpr MQLONG kFeedbackApplCannotBeStarted = 265;
