@@ -3,22 +3,26 @@
 // name, the user data and the trigger data.
 #pragma once
 
+#include <cmqc.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
 
 namespace vantrel {
 
-// IBM's layout of MQTMC2 (all fields are characters, no padding).
-inline constexpr std::size_t kTmc2QNameOffset = 8;
-inline constexpr std::size_t kTmc2QNameLength = 48;
-inline constexpr std::size_t kTmc2TriggerDataOffset = 104;
-inline constexpr std::size_t kTmc2TriggerDataLength = 64;
-inline constexpr std::size_t kTmc2UserDataOffset = 556;
-inline constexpr std::size_t kTmc2UserDataLength = 128;
-inline constexpr std::size_t kTmc2QMgrNameOffset = 684;
-inline constexpr std::size_t kTmc2QMgrNameLength = 48;
-inline constexpr std::size_t kTmc2Length = 732;
+// The fields start-up reads, where MQTMC2 declares them: all its members are characters,
+// so the structure's offsets and widths are those of the character form on every platform.
+inline constexpr std::size_t kTmc2QNameOffset = offsetof(MQTMC2, QName);
+inline constexpr std::size_t kTmc2QNameLength = sizeof(MQTMC2::QName);
+inline constexpr std::size_t kTmc2TriggerDataOffset = offsetof(MQTMC2, TriggerData);
+inline constexpr std::size_t kTmc2TriggerDataLength = sizeof(MQTMC2::TriggerData);
+inline constexpr std::size_t kTmc2UserDataOffset = offsetof(MQTMC2, UserData);
+inline constexpr std::size_t kTmc2UserDataLength = sizeof(MQTMC2::UserData);
+inline constexpr std::size_t kTmc2QMgrNameOffset = offsetof(MQTMC2, QMgrName);
+inline constexpr std::size_t kTmc2QMgrNameLength = sizeof(MQTMC2::QMgrName);
+inline constexpr std::size_t kTmc2Length = MQTMC2_LENGTH_2;
+static_assert(sizeof(MQTMC2) == kTmc2Length, "MQTMC2 has no padding");
 
 struct TriggerMessage {
   std::string QMName;  // QMgrName, trimmed
