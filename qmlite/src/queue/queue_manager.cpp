@@ -25,14 +25,12 @@ constexpr const char* kStopped = "stopped";
 
 constexpr auto kDueCheckInterval = std::chrono::milliseconds(200);
 
-bool TriggerOn(const QueueAttributes& a) { return a.trigger == MQTC_ON && a.trigtype != MQTT_NONE; }
-
 // Whether a change of attributes from `before` to `after` may have made the trigger
 // conditions hold without a put: triggering switched on, its criteria changed while it
 // is on, or gets allowed again.
 bool ConditionsMayNowHold(const QueueAttributes& before, const QueueAttributes& after) {
-  if (!TriggerOn(after)) return false;
-  return !TriggerOn(before) || before.trigtype != after.trigtype ||
+  if (!TriggeringOn(after)) return false;
+  return !TriggeringOn(before) || before.trigtype != after.trigtype ||
          before.trigmpri != after.trigmpri || before.trigdpth != after.trigdpth ||
          (before.inhibit_get == MQQA_GET_INHIBITED && after.inhibit_get != MQQA_GET_INHIBITED);
 }
@@ -44,7 +42,7 @@ bool ForInput(std::int32_t mode) { return (mode & (kInputShared | kInputExclusiv
 void DecideForServed(Database& db, SharedState& shared, const std::string& initq,
                      std::vector<TriggerMessage>& out) {
   for (const QueueRow& served : QueuesServedBy(db, initq)) {
-    if (!TriggerOn(served.attrs)) continue;
+    if (!TriggeringOn(served.attrs)) continue;
     if (auto m = DecideTrigger(db, shared, served, {TriggerCause::kConditionsMet})) {
       out.push_back(std::move(*m));
     }
@@ -135,7 +133,7 @@ MQLONG QueueManager::Put(const PutRequest& r, UnitOfWork* uow) {
   if (uow) message.uow = uow->id;
   InsertMessage(*db_, message);
   std::optional<TriggerMessage> trigger;
-  if (TriggerOn(a)) {
+  if (TriggeringOn(a)) {
     trigger = DecideTrigger(*db_, *shared_, *queue, {TriggerCause::kPut, message.rank});
     // Outside a unit of work the trigger message is there as soon as the message is.
     if (trigger && !uow) WriteTrigger(*db_, *shared_, name_, error_log_dir_, *trigger);
@@ -178,7 +176,7 @@ void QueueManager::HandleOpened(std::int64_t qid, const std::string& name, std::
   // A read first: most queues opened for input are no initiation queue.
   bool serves = false;
   try {
-    for (const QueueRow& served : QueuesServedBy(*db_, name)) serves |= TriggerOn(served.attrs);
+    for (const QueueRow& served : QueuesServedBy(*db_, name)) serves |= TriggeringOn(served.attrs);
   } catch (const StoreError& e) {
     WriteErrorLog(error_log_dir_, "cannot read the queues that '" + name + "' serves: " + e.what());
   }
@@ -195,7 +193,7 @@ void QueueManager::HandleClosed(int slot, std::int64_t qid, std::int32_t mode) {
   if (!ForInput(mode) || shared_->Counts(qid).input > 0) return;
   try {
     const std::optional<QueueRow> queue = LoadQueue(*db_, qid);
-    if (!queue || !TriggerOn(queue->attrs) || queue->attrs.trigtype == MQTT_EVERY) return;
+    if (!queue || !TriggeringOn(queue->attrs) || queue->attrs.trigtype == MQTT_EVERY) return;
   } catch (const StoreError& e) {
     WriteErrorLog(error_log_dir_,
                   std::string("cannot read a closed queue's triggering: ") + e.what());

@@ -132,6 +132,10 @@ bool TypeCondition(const QueueAttributes& a, const TriggerEvent& event, std::int
 
 }  // namespace
 
+bool TriggeringOn(const QueueAttributes& a) {
+  return a.trigger == MQTC_ON && a.trigtype != MQTT_NONE;
+}
+
 std::optional<TriggerMessage> DecideTrigger(Database& db, SharedState& shared,
                                             const QueueRow& queue, const TriggerEvent& event) {
   const QueueAttributes& a = queue.attrs;
@@ -141,7 +145,7 @@ std::optional<TriggerMessage> DecideTrigger(Database& db, SharedState& shared,
   if (event.cause == TriggerCause::kIntervalPassed) state.due_ms = 0;
   // A message below TRIGMPRI does not count.
   const bool eligible =
-      a.trigger == MQTC_ON && a.trigtype != MQTT_NONE && a.inhibit_get != MQQA_GET_INHIBITED &&
+      TriggeringOn(a) && a.inhibit_get != MQQA_GET_INHIBITED &&
       !(event.cause == TriggerCause::kPut && event.rank > kMaxPriority - a.trigmpri);
   const std::int64_t now = WallClockMs();
   std::optional<TriggerMessage> message;

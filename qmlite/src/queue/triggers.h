@@ -47,6 +47,11 @@ struct TriggerEvent {
   std::int64_t rank = 0;  // kPut: the delivery rank the message was queued at
 };
 
+// Whether a queue's attributes switch triggering on: TRIGGER, and a TRIGTYPE other than
+// NONE. The one rule for every event; whether one writes a trigger message is
+// DecideTrigger's.
+bool TriggeringOn(const QueueAttributes& queue);
+
 // Whether `event` on application queue `queue` (as it is in the store now, with the
 // message of a put counted) writes a trigger message. When it does, records it (the time,
 // for TRIGINT, and DEPTH's switch to NOTRIGGER) and returns it.
