@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/white_space.h"
 #include "startup/options.h"
 #include "startup/shell_words.h"
 #include "startup/trigger_message.h"
