@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "portable/local_time.h"
+
 namespace vantrel {
 namespace {
 
@@ -34,16 +36,7 @@ LogSink& Sink() {
   return sink;
 }
 
-std::string TimeStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return FormatLogTime(local);
-}
+std::string TimeStamp() { return FormatLogTime(portable::LocalTime(std::time(nullptr))); }
 
 // Writes `parts` and flushes; returns 0, or the errno of the first write that failed.
 int WriteParts(std::FILE* stream, std::initializer_list<std::string_view> parts) {

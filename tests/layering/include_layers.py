@@ -15,12 +15,14 @@ import sys
 
 # (tree, the folder its includes are rooted at, layers lowest first). A layer named with
 # ".cpp" is that one file; "tool" of qmlite is a folder of its own whose files include each
-# other by bare name.
+# other by bare name. portable/, included from ROOT as "portable/<name>.h", lies below both
+# trees and includes neither.
 TREES = [
     ("qmlite", "qmlite/src",
-     ["base", "platform", "store", "shared", "queue", "mqi", "admin", "../tool"]),
+     ["../../portable", "base", "platform", "store", "shared", "queue", "mqi", "admin",
+      "../tool"]),
     ("src", "src",
-     ["base", "startup", "mq", "delivery", "pump", "vantrel.cpp"]),
+     ["../portable", "base", "startup", "mq", "delivery", "pump", "vantrel.cpp"]),
 ]
 SOURCE = re.compile(r".*\.(h|cpp|c)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -96,7 +98,8 @@ def check_tree(root, name, base, layers):
             text = f.read()
         for included in INCLUDE.findall(text):
             candidates = [os.path.normpath(os.path.join(base, included)),
-                          os.path.normpath(os.path.join(os.path.dirname(path), included))]
+                          os.path.normpath(os.path.join(os.path.dirname(path), included)),
+                          os.path.normpath(included)]
             target = next((c for c in candidates
                            if os.path.isfile(os.path.join(root, c))), None)
             if target is None:

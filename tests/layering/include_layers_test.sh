@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows that include_layers.py catches what it exists to catch, on a copy of the tree: an
 # include of a layer above, two file pairs that include each other (as file_system and
-# file_descriptor once did), and a file outside every layer, in qmlite and in src.
+# file_descriptor once did), and a file outside every layer, in qmlite and in src; and an
+# include of either tree from portable/, which lies below both.
 #   include_layers_test.sh CHECKER SOURCE-ROOT
 set -uo pipefail
 checker="$1" source="$2"
@@ -10,8 +11,8 @@ fail() { echo "FAIL: $*"; echo "kept $work"; exit 1; }
 
 fresh() {
   rm -rf "$work/root" && mkdir -p "$work/root/qmlite" &&
-    cp -r "$source/src" "$work/root/src" && cp -r "$source/qmlite/src" "$source/qmlite/tool" \
-      "$work/root/qmlite/"
+    cp -r "$source/src" "$source/portable" "$work/root/" &&
+    cp -r "$source/qmlite/src" "$source/qmlite/tool" "$work/root/qmlite/"
 }
 # expect_fault NAME TEXT: the checker fails and prints TEXT.
 expect_fault() {
@@ -37,5 +38,8 @@ expect_fault src_upward "src/base/log.cpp: includes startup/options.h, of layer 
 fresh && echo '#include "pump/pump.h"' >>"$work/root/src/mq/backout.cpp"
 expect_fault mq_above "src/mq/backout.cpp: includes pump/pump.h, of layer 'pump' above its own 'mq'"
 
+fresh && echo '#include "base/log.h"' >>"$work/root/portable/local_time.h"
+expect_fault portable_above "portable/local_time.h: includes base/log.h, of layer 'base' above its own '../portable'"
+
 rm -rf "$work"
-echo "include_layers.py finds an upward include, a loop and an unplaced file"
+echo "include_layers.py finds an upward include, a loop, an unplaced file and an include from portable/"

@@ -8,6 +8,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 #include "platform/program_name.h"
+#include "portable/local_time.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -29,13 +30,7 @@ std::string LogName(const std::string& directory, int n) {
 }  // namespace
 
 std::string LocalTimeStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = portable::LocalTime(std::time(nullptr));
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
