@@ -3,7 +3,9 @@
 # folder where build/ is the build under test, so the README cannot drift from what the
 # programs do. A block preceded by a "<!-- README test: skip, WHY -->" line is not run
 # (IBM MQ commands, and the commands CI runs itself). The examples post to
-# http://127.0.0.1:9200/: a small recording listener answers there.
+# http://127.0.0.1:9200/, where an Elasticsearch would listen: a small recording listener
+# takes a free port of its own instead, and the blocks run with their URLs rewritten to it,
+# so that nothing else on the machine that holds 9200 can change the result.
 #   readme_commands_test.sh README.md SOURCE_DIR BUILD_DIR
 set -euo pipefail
 readme=$1 source_dir=$2 build_dir=$3
@@ -13,13 +15,14 @@ work=$(mktemp -d /tmp/vantrel-readme.XXXXXX)
 listener_pid=
 finish() {
   status=$?
-  [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null
-  if [ $status -eq 0 ]; then rm -rf "$work"; else echo "kept $work"; fi
+  if [ -n "$listener_pid" ]; then kill "$listener_pid" 2>/dev/null || true; fi
+  if [ $status -eq 0 ] || [ $status -eq 77 ]; then rm -rf "$work"; else echo "kept $work"; fi
+  exit $status
 }
 trap finish EXIT
 
 cat > "$work/listener.py" <<'PY'
-import http.server, sys
+import http.server, os, sys
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     def do_POST(self):
@@ -32,11 +35,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 try:
-    server = http.server.HTTPServer(("127.0.0.1", 9200), Handler)
+    server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
 except OSError as e:
-    print("cannot listen on 127.0.0.1:9200, so the README's examples cannot run: skipped:", e)
+    # Only a machine that forbids listening on the loopback gets here.
+    print("cannot listen on 127.0.0.1, so the README's examples cannot run: skipped:", e)
     sys.exit(77)
-open(sys.argv[2], "w").write("ready")
+with open(sys.argv[2] + ".tmp", "w") as f:
+    f.write(str(server.server_address[1]))
+os.rename(sys.argv[2] + ".tmp", sys.argv[2])
 server.serve_forever()
 PY
 python3 "$work/listener.py" "$work/received" "$work/ready" &
@@ -47,13 +53,14 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ -s "$work/ready" ] || { echo "the listener did not start"; exit 1; }
+port=$(cat "$work/ready")
 
 # The blocks to run, one file each.
-awk -v dir="$work" '
+awk -v dir="$work" -v port="$port" '
   /^<!-- README test: skip/ { skip = 1; next }
   /^```sh$/ { inblock = 1; n++; file = sprintf("%s/block%02d.sh", dir, n); if (skip) file = ""; skip = 0; next }
   /^```/ && inblock { inblock = 0; next }
-  inblock && file != "" { print > file; next }
+  inblock && file != "" { gsub(/(127\.0\.0\.1|localhost):9200/, "127.0.0.1:" port); print > file; next }
   { if ($0 !~ /^[[:space:]]*$/) skip = 0 }
 ' "$readme"
 
