@@ -1,9 +1,9 @@
-/* cmqc.h - qmlite's declaration of the IBM MQ C Message Queue Interface (MQI) subset
- * that Vantrel and qmlite's tools use: elementary types, structures (member for member
- * in IBM's field order), their brace-less *_DEFAULT initialisers, constants with IBM's
- * values, and the call prototypes. Written from IBM's published definitions; the same
- * sources compile against IBM's own cmqc.h. Like IBM's header it includes nothing: the
- * MQOD, MQPMO, MQCNO and MQCSP defaults use NULL, so include <stddef.h> or similar first.
+/* cmqc.h - qmlite's declaration of the IBM MQ C Message Queue Interface (MQI) that
+ * programs written for IBM MQ use: elementary types, structures (member for member in
+ * IBM's field order), their brace-less *_DEFAULT initialisers, constants with IBM's
+ * values, and the prototypes of all the calls. Written from IBM's published definitions;
+ * the same sources compile against IBM's own cmqc.h. Like IBM's header it includes
+ * nothing: several defaults use NULL, so include <stddef.h> or similar first.
  */
 #ifndef QMLITE_CMQC_H
 #define QMLITE_CMQC_H
@@ -100,10 +100,11 @@ typedef MQLONG MQBOOL;
 typedef MQLONG MQPID;
 typedef MQLONG MQTID;
 
-/* Structures named by MQCNO but not used by qmlite; declared only as pointer targets. */
-struct tagMQSCO;
-typedef struct tagMQSCO MQSCO;
-typedef MQSCO MQPOINTER PMQSCO;
+/* Structures named by MQCNO and MQSCO but not used by qmlite; declared only as pointer
+ * targets. */
+struct tagMQAIR;
+typedef struct tagMQAIR MQAIR;
+typedef MQAIR MQPOINTER PMQAIR;
 struct tagMQBNO;
 typedef struct tagMQBNO MQBNO;
 typedef MQBNO MQPOINTER PMQBNO;
@@ -138,14 +139,48 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQTM_STRUC_ID_ARRAY 'T', 'M', ' ', ' '
 #define MQTMC_STRUC_ID "TMC "
 #define MQTMC_STRUC_ID_ARRAY 'T', 'M', 'C', ' '
+#define MQDLH_STRUC_ID "DLH "
+#define MQDLH_STRUC_ID_ARRAY 'D', 'L', 'H', ' '
+#define MQRFH_STRUC_ID "RFH "
+#define MQRFH_STRUC_ID_ARRAY 'R', 'F', 'H', ' '
+#define MQSCO_STRUC_ID "SCO "
+#define MQSCO_STRUC_ID_ARRAY 'S', 'C', 'O', ' '
+#define MQSD_STRUC_ID "SD  "
+#define MQSD_STRUC_ID_ARRAY 'S', 'D', ' ', ' '
+#define MQSRO_STRUC_ID "SRO "
+#define MQSRO_STRUC_ID_ARRAY 'S', 'R', 'O', ' '
+#define MQPD_STRUC_ID "PD  "
+#define MQPD_STRUC_ID_ARRAY 'P', 'D', ' ', ' '
+#define MQCMHO_STRUC_ID "CMHO"
+#define MQCMHO_STRUC_ID_ARRAY 'C', 'M', 'H', 'O'
+#define MQDMHO_STRUC_ID "DMHO"
+#define MQDMHO_STRUC_ID_ARRAY 'D', 'M', 'H', 'O'
+#define MQBMHO_STRUC_ID "BMHO"
+#define MQBMHO_STRUC_ID_ARRAY 'B', 'M', 'H', 'O'
+#define MQMHBO_STRUC_ID "MHBO"
+#define MQMHBO_STRUC_ID_ARRAY 'M', 'H', 'B', 'O'
+#define MQSMPO_STRUC_ID "SMPO"
+#define MQSMPO_STRUC_ID_ARRAY 'S', 'M', 'P', 'O'
+#define MQIMPO_STRUC_ID "IMPO"
+#define MQIMPO_STRUC_ID_ARRAY 'I', 'M', 'P', 'O'
+#define MQDMPO_STRUC_ID "DMPO"
+#define MQDMPO_STRUC_ID_ARRAY 'D', 'M', 'P', 'O'
+#define MQSTS_STRUC_ID "STAT"
+#define MQSTS_STRUC_ID_ARRAY 'S', 'T', 'A', 'T'
+#define MQBO_STRUC_ID "BO  "
+#define MQBO_STRUC_ID_ARRAY 'B', 'O', ' ', ' '
+#define MQCBD_STRUC_ID "CBD "
+#define MQCBD_STRUC_ID_ARRAY 'C', 'B', 'D', ' '
+#define MQCTLO_STRUC_ID "CTLO"
+#define MQCTLO_STRUC_ID_ARRAY 'C', 'T', 'L', 'O'
+#define MQCBC_STRUC_ID "CBC "
+#define MQCBC_STRUC_ID_ARRAY 'C', 'B', 'C', ' '
 #define MQTMC_VERSION_1 "   1"
 #define MQTMC_VERSION_1_ARRAY ' ', ' ', ' ', '1'
 #define MQTMC_VERSION_2 "   2"
 #define MQTMC_VERSION_2_ARRAY ' ', ' ', ' ', '2'
 #define MQTMC_CURRENT_VERSION MQTMC_VERSION_2
 #define MQTMC_CURRENT_VERSION_ARRAY MQTMC_VERSION_2_ARRAY
-#define MQDLH_STRUC_ID "DLH "
-#define MQDLH_STRUC_ID_ARRAY 'D', 'L', 'H', ' '
 #define MQFMT_NONE "        "
 #define MQFMT_NONE_ARRAY ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '
 #define MQFMT_STRING "MQSTR   "
@@ -154,6 +189,10 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQFMT_TRIGGER_ARRAY 'M', 'Q', 'T', 'R', 'I', 'G', ' ', ' '
 #define MQFMT_DEAD_LETTER_HEADER "MQDEAD  "
 #define MQFMT_DEAD_LETTER_HEADER_ARRAY 'M', 'Q', 'D', 'E', 'A', 'D', ' ', ' '
+#define MQFMT_RF_HEADER "MQHRF   "
+#define MQFMT_RF_HEADER_ARRAY 'M', 'Q', 'H', 'R', 'F', ' ', ' ', ' '
+#define MQFMT_RF_HEADER_1 "MQHRF   "
+#define MQFMT_RF_HEADER_1_ARRAY 'M', 'Q', 'H', 'R', 'F', ' ', ' ', ' '
 #define MQFMT_RF_HEADER_2 "MQHRF2  "
 #define MQFMT_RF_HEADER_2_ARRAY 'M', 'Q', 'H', 'R', 'F', '2', ' ', ' '
 #define MQFMT_XMIT_Q_HEADER "MQXMIT  "
@@ -368,8 +407,6 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQPMO_CURRENT_VERSION 3
 #define MQTM_VERSION_1 1
 #define MQTM_CURRENT_VERSION 1
-#define MQDLH_VERSION_1 1
-#define MQDLH_CURRENT_VERSION 1
 
 /* Authentication type */
 #define MQCSP_AUTH_NONE 0
@@ -412,16 +449,52 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQMT_APPL_FIRST 65536
 #define MQMT_APPL_LAST 999999999
 #define MQFB_NONE 0
+#define MQFB_SYSTEM_FIRST 1
+#define MQFB_QUIT 256
+#define MQFB_EXPIRATION 258
+#define MQFB_COA 259
+#define MQFB_COD 260
+#define MQFB_CHANNEL_COMPLETED 262
+#define MQFB_CHANNEL_FAIL_RETRY 263
+#define MQFB_CHANNEL_FAIL 264
+#define MQFB_APPL_CANNOT_BE_STARTED 265
+#define MQFB_TM_ERROR 266
+#define MQFB_APPL_TYPE_ERROR 267
+#define MQFB_STOPPED_BY_MSG_EXIT 268
+#define MQFB_ACTIVITY 269
+#define MQFB_XMIT_Q_MSG_ERROR 271
+#define MQFB_PAN 275
+#define MQFB_NAN 276
+#define MQFB_SYSTEM_LAST 65535
+#define MQFB_APPL_FIRST 65536
+#define MQFB_APPL_LAST 999999999
 #define MQRO_NONE 0x00000000
 #define MQRO_PAN 0x00000001
 #define MQRO_NAN 0x00000002
+#define MQRO_ACTIVITY 0x00000004
 #define MQRO_PASS_CORREL_ID 0x00000040
 #define MQRO_PASS_MSG_ID 0x00000080
 #define MQRO_COA 0x00000100
+#define MQRO_COA_WITH_DATA 0x00000300
+#define MQRO_COA_WITH_FULL_DATA 0x00000700
 #define MQRO_COD 0x00000800
+#define MQRO_COD_WITH_DATA 0x00001800
+#define MQRO_COD_WITH_FULL_DATA 0x00003800
+#define MQRO_PASS_DISCARD_AND_EXPIRY 0x00004000
 #define MQRO_EXPIRATION 0x00200000
+#define MQRO_EXPIRATION_WITH_DATA 0x00600000
+#define MQRO_EXPIRATION_WITH_FULL_DATA 0x00E00000
 #define MQRO_EXCEPTION 0x01000000
+#define MQRO_EXCEPTION_WITH_DATA 0x03000000
+#define MQRO_EXCEPTION_WITH_FULL_DATA 0x07000000
 #define MQRO_DISCARD_MSG 0x08000000
+#define MQRO_NEW_MSG_ID 0x00000000
+#define MQRO_NEW_CORREL_ID 0x00000000
+#define MQRO_COPY_MSG_ID_TO_CORREL_ID 0x00000000
+#define MQRO_DEAD_LETTER_Q 0x00000000
+#define MQRO_REJECT_UNSUP_MASK 0x101C0000
+#define MQRO_ACCEPT_UNSUP_MASK 0xEFE000FF
+#define MQRO_ACCEPT_UNSUP_IF_XMIT_MASK 0x0003FF00
 #define MQMF_NONE 0
 #define MQMF_SEGMENTATION_ALLOWED 1
 #define MQOL_UNDEFINED (-1)
@@ -457,8 +530,11 @@ typedef MQBNO MQPOINTER PMQBNO;
 /* Object / queue types */
 #define MQOT_NONE 0
 #define MQOT_Q 1
+#define MQOT_NAMELIST 2
 #define MQOT_PROCESS 3
 #define MQOT_Q_MGR 5
+#define MQOT_CHANNEL 6
+#define MQOT_TOPIC 8
 #define MQQT_LOCAL 1
 #define MQQT_MODEL 2
 #define MQQT_ALIAS 3
@@ -591,6 +667,27 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQ_TIME_LENGTH 8
 #define MQ_CREATION_DATE_LENGTH 12
 #define MQ_CREATION_TIME_LENGTH 8
+#define MQ_EXIT_NAME_LENGTH 128
+#define MQ_EXIT_DATA_LENGTH 32
+#define MQ_MCA_NAME_LENGTH 20
+#define MQ_MODE_NAME_LENGTH 8
+#define MQ_TP_NAME_LENGTH 64
+#define MQ_PASSWORD_LENGTH 12
+#define MQ_MCA_USER_ID_LENGTH 12
+#define MQ_SHORT_CONN_NAME_LENGTH 20
+#define MQ_CHANNEL_DESC_LENGTH 64
+#define MQ_LOCAL_ADDRESS_LENGTH 48
+#define MQ_SSL_CIPHER_SPEC_LENGTH 32
+#define MQ_SSL_KEY_REPOSITORY_LENGTH 256
+#define MQ_SSL_CRYPTO_HARDWARE_LENGTH 256
+#define MQ_CERT_LABEL_LENGTH 64
+#define MQ_TOPIC_NAME_LENGTH 48
+#define MQ_TOPIC_STR_LENGTH 10240
+#define MQ_SUB_IDENTITY_LENGTH 128
+#define MQ_SUB_NAME_LENGTH 10240
+#define MQ_SELECTOR_LENGTH 10240
+#define MQ_USER_DATA_LENGTH 10240
+#define MQ_MAX_PROPERTY_NAME_LENGTH 4095
 
 /* Reason codes */
 #define MQRC_ALIAS_BASE_Q_TYPE_ERROR 2001
@@ -689,8 +786,12 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQRC_NOT_CONVERTED 2119
 #define MQRC_CONVERTED_MSG_TOO_BIG 2120
 #define MQRC_TRUNCATED 2120
+#define MQRC_NO_EXTERNAL_PARTICIPANTS 2121
+#define MQRC_PARTICIPANT_NOT_AVAILABLE 2122
+#define MQRC_OUTCOME_MIXED 2123
 #define MQRC_OUTCOME_PENDING 2124
 #define MQRC_UOW_IN_PROGRESS 2128
+#define MQRC_BO_ERROR 2134
 #define MQRC_MULTIPLE_REASONS 2136
 #define MQRC_CNO_ERROR 2139
 #define MQRC_DLH_ERROR 2141
@@ -742,7 +843,17 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQRC_SSL_INITIALIZATION_ERROR 2393
 #define MQRC_JSSE_ERROR 2397
 #define MQRC_CLIENT_CHANNEL_CONFLICT 2423
+#define MQRC_SD_ERROR 2424
+#define MQRC_TOPIC_STRING_ERROR 2425
+#define MQRC_STS_ERROR 2426
+#define MQRC_NO_SUBSCRIPTION 2428
+#define MQRC_STAT_TYPE_ERROR 2430
+#define MQRC_SRO_ERROR 2438
+#define MQRC_SMPO_ERROR 2463
+#define MQRC_PD_ERROR 2482
 #define MQRC_MAX_MSG_LENGTH_ERROR 2485
+#define MQRC_OPERATION_ERROR 2488
+#define MQRC_PUBSUB_INHIBITED 2531
 #define MQRC_CHANNEL_NOT_AVAILABLE 2537
 #define MQRC_HOST_NOT_AVAILABLE 2538
 #define MQRC_CHANNEL_CONFIG_ERROR 2539
@@ -814,8 +925,6 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQTMC2_LENGTH_1 684
 #define MQTMC2_LENGTH_2 732
 #define MQTMC2_CURRENT_LENGTH MQTMC2_LENGTH_2
-#define MQDLH_LENGTH_1 172
-#define MQDLH_CURRENT_LENGTH MQDLH_LENGTH_1
 
 /* ---- Field values used in defaults that have no table row above --------------- */
 #define MQGS_NOT_IN_GROUP ' '
@@ -823,6 +932,292 @@ typedef MQBNO MQPOINTER PMQBNO;
 #define MQSEG_INHIBITED ' '
 #define MQPMRF_NONE 0x00000000
 #define MQACTP_NEW 0
+
+/* ---- Constants of the structures below -------------------------------------------- */
+/* MQDLH */
+#define MQDLH_VERSION_1 1
+#define MQDLH_CURRENT_VERSION 1
+#define MQDLH_LENGTH_1 172
+#define MQDLH_CURRENT_LENGTH MQDLH_LENGTH_1
+/* MQRFH and MQRFH2 */
+#define MQRFH_VERSION_1 1
+#define MQRFH_VERSION_2 2
+#define MQRFH_STRUC_LENGTH_FIXED 32
+#define MQRFH_STRUC_LENGTH_FIXED_2 36
+#define MQRFH_LENGTH_1 32
+#define MQRFH_CURRENT_LENGTH MQRFH_LENGTH_1
+#define MQRFH2_LENGTH_2 36
+#define MQRFH2_CURRENT_LENGTH MQRFH2_LENGTH_2
+#define MQRFH_NONE 0x00000000
+#define MQRFH_NO_FLAGS 0
+#define MQRFH_FLAGS_RESTRICTED_MASK 0xFFFF0000
+/* MQSCO */
+#define MQSCO_VERSION_1 1
+#define MQSCO_VERSION_2 2
+#define MQSCO_VERSION_3 3
+#define MQSCO_VERSION_4 4
+#define MQSCO_VERSION_5 5
+#define MQSCO_CURRENT_VERSION 5
+#if defined(MQ_64_BIT)
+#define MQSCO_LENGTH_1 536
+#define MQSCO_LENGTH_2 544
+#define MQSCO_LENGTH_3 560
+#define MQSCO_LENGTH_4 568
+#define MQSCO_LENGTH_5 632
+#else
+#define MQSCO_LENGTH_1 532
+#define MQSCO_LENGTH_2 540
+#define MQSCO_LENGTH_3 556
+#define MQSCO_LENGTH_4 560
+#define MQSCO_LENGTH_5 624
+#endif
+#define MQSCO_CURRENT_LENGTH MQSCO_LENGTH_5
+#define MQSCO_RESET_COUNT_DEFAULT 0
+#define MQSSL_FIPS_NO 0
+#define MQSSL_FIPS_YES 1
+#define MQ_SUITE_B_NOT_AVAILABLE 0
+#define MQ_SUITE_B_NONE 1
+#define MQ_SUITE_B_128_BIT 2
+#define MQ_SUITE_B_192_BIT 4
+#define MQ_SUITE_B_SIZE 4
+#define MQ_CERT_VAL_POLICY_ANY 0
+#define MQ_CERT_VAL_POLICY_DEFAULT 0
+#define MQ_CERT_VAL_POLICY_RFC5280 1
+/* Message property control (PROPCTL) and dead-letter queue use (USEDLQ) */
+#define MQPROP_COMPATIBILITY 0
+#define MQPROP_NONE 1
+#define MQPROP_ALL 2
+#define MQPROP_FORCE_MQRFH2 3
+#define MQPROP_V6COMPAT 4
+#define MQUSEDLQ_AS_PARENT 0
+#define MQUSEDLQ_NO 1
+#define MQUSEDLQ_YES 2
+/* Header and message compression (MQCD HdrCompList and MsgCompList) */
+#define MQCOMPRESS_NOT_AVAILABLE (-1)
+#define MQCOMPRESS_NONE 0
+#define MQCOMPRESS_RLE 1
+#define MQCOMPRESS_ZLIBFAST 2
+#define MQCOMPRESS_ZLIBHIGH 4
+#define MQCOMPRESS_SYSTEM 8
+#define MQCOMPRESS_ANY 0x0FFFFFFF
+/* MQSD and the subscription options (MQSO_*) */
+#define MQSD_VERSION_1 1
+#define MQSD_CURRENT_VERSION 1
+#if defined(MQ_64_BIT)
+#define MQSD_LENGTH_1 344
+#else
+#define MQSD_LENGTH_1 312
+#endif
+#define MQSD_CURRENT_LENGTH MQSD_LENGTH_1
+#define MQSO_NONE 0x00000000
+#define MQSO_NON_DURABLE 0x00000000
+#define MQSO_READ_AHEAD_AS_Q_DEF 0x00000000
+#define MQSO_ALTER 0x00000001
+#define MQSO_CREATE 0x00000002
+#define MQSO_RESUME 0x00000004
+#define MQSO_DURABLE 0x00000008
+#define MQSO_GROUP_SUB 0x00000010
+#define MQSO_MANAGED 0x00000020
+#define MQSO_SET_IDENTITY_CONTEXT 0x00000040
+#define MQSO_NO_MULTICAST 0x00000080
+#define MQSO_FIXED_USERID 0x00000100
+#define MQSO_ANY_USERID 0x00000200
+#define MQSO_PUBLICATIONS_ON_REQUEST 0x00000800
+#define MQSO_NEW_PUBLICATIONS_ONLY 0x00001000
+#define MQSO_FAIL_IF_QUIESCING 0x00002000
+#define MQSO_ALTERNATE_USER_AUTHORITY 0x00040000
+#define MQSO_WILDCARD_CHAR 0x00100000
+#define MQSO_WILDCARD_TOPIC 0x00200000
+#define MQSO_SET_CORREL_ID 0x00400000
+#define MQSO_SCOPE_QMGR 0x04000000
+#define MQSO_NO_READ_AHEAD 0x08000000
+#define MQSO_READ_AHEAD 0x10000000
+/* MQSRO and the MQSUBRQ action */
+#define MQSRO_VERSION_1 1
+#define MQSRO_CURRENT_VERSION 1
+#define MQSRO_LENGTH_1 16
+#define MQSRO_CURRENT_LENGTH MQSRO_LENGTH_1
+#define MQSRO_NONE 0x00000000
+#define MQSRO_FAIL_IF_QUIESCING 0x00002000
+#define MQSR_ACTION_PUBLICATION 1
+/* Message properties: MQPD, MQCMHO, MQDMHO, MQBMHO, MQMHBO, MQSMPO, MQIMPO, MQDMPO */
+#define MQPD_VERSION_1 1
+#define MQPD_CURRENT_VERSION 1
+#define MQPD_LENGTH_1 24
+#define MQPD_CURRENT_LENGTH MQPD_LENGTH_1
+#define MQPD_NONE 0x00000000
+#define MQPD_SUPPORT_OPTIONAL 0x00000001
+#define MQPD_SUPPORT_REQUIRED 0x00100000
+#define MQPD_SUPPORT_REQUIRED_IF_LOCAL 0x00000400
+#define MQPD_REJECT_UNSUP_MASK 0xFFF00000
+#define MQPD_ACCEPT_UNSUP_IF_XMIT_MASK 0x000FFC00
+#define MQPD_ACCEPT_UNSUP_MASK 0x000003FF
+#define MQPD_NO_CONTEXT 0x00000000
+#define MQPD_USER_CONTEXT 0x00000001
+#define MQCOPY_NONE 0x00000000
+#define MQCOPY_ALL 0x00000001
+#define MQCOPY_FORWARD 0x00000002
+#define MQCOPY_PUBLISH 0x00000004
+#define MQCOPY_REPLY 0x00000008
+#define MQCOPY_REPORT 0x00000010
+#define MQCOPY_DEFAULT 0x00000016
+#define MQCMHO_VERSION_1 1
+#define MQCMHO_CURRENT_VERSION 1
+#define MQCMHO_LENGTH_1 12
+#define MQCMHO_CURRENT_LENGTH MQCMHO_LENGTH_1
+#define MQCMHO_DEFAULT_VALIDATION 0x00000000
+#define MQCMHO_NO_VALIDATION 0x00000001
+#define MQCMHO_VALIDATE 0x00000002
+#define MQCMHO_NONE 0x00000000
+#define MQDMHO_VERSION_1 1
+#define MQDMHO_CURRENT_VERSION 1
+#define MQDMHO_LENGTH_1 12
+#define MQDMHO_CURRENT_LENGTH MQDMHO_LENGTH_1
+#define MQDMHO_NONE 0x00000000
+#define MQBMHO_VERSION_1 1
+#define MQBMHO_CURRENT_VERSION 1
+#define MQBMHO_LENGTH_1 12
+#define MQBMHO_CURRENT_LENGTH MQBMHO_LENGTH_1
+#define MQBMHO_NONE 0x00000000
+#define MQBMHO_DELETE_PROPERTIES 0x00000001
+#define MQMHBO_VERSION_1 1
+#define MQMHBO_CURRENT_VERSION 1
+#define MQMHBO_LENGTH_1 12
+#define MQMHBO_CURRENT_LENGTH MQMHBO_LENGTH_1
+#define MQMHBO_NONE 0x00000000
+#define MQMHBO_PROPERTIES_IN_MQRFH2 0x00000001
+#define MQMHBO_DELETE_PROPERTIES 0x00000002
+#define MQSMPO_VERSION_1 1
+#define MQSMPO_CURRENT_VERSION 1
+#define MQSMPO_LENGTH_1 20
+#define MQSMPO_CURRENT_LENGTH MQSMPO_LENGTH_1
+#define MQSMPO_NONE 0x00000000
+#define MQSMPO_SET_FIRST 0x00000000
+#define MQSMPO_SET_PROP_UNDER_CURSOR 0x00000001
+#define MQSMPO_SET_PROP_AFTER_CURSOR 0x00000002
+#define MQSMPO_APPEND_PROPERTY 0x00000004
+#define MQSMPO_SET_PROP_BEFORE_CURSOR 0x00000008
+#define MQIMPO_VERSION_1 1
+#define MQIMPO_CURRENT_VERSION 1
+#if defined(MQ_64_BIT)
+#define MQIMPO_LENGTH_1 64
+#else
+#define MQIMPO_LENGTH_1 60
+#endif
+#define MQIMPO_CURRENT_LENGTH MQIMPO_LENGTH_1
+#define MQIMPO_NONE 0x00000000
+#define MQIMPO_INQ_FIRST 0x00000000
+#define MQIMPO_CONVERT_TYPE 0x00000002
+#define MQIMPO_QUERY_LENGTH 0x00000004
+#define MQIMPO_INQ_NEXT 0x00000008
+#define MQIMPO_INQ_PROP_UNDER_CURSOR 0x00000010
+#define MQIMPO_CONVERT_VALUE 0x00000020
+#define MQDMPO_VERSION_1 1
+#define MQDMPO_CURRENT_VERSION 1
+#define MQDMPO_LENGTH_1 12
+#define MQDMPO_CURRENT_LENGTH MQDMPO_LENGTH_1
+#define MQDMPO_NONE 0x00000000
+#define MQDMPO_DEL_FIRST 0x00000000
+#define MQDMPO_DEL_PROP_UNDER_CURSOR 0x00000001
+/* Property data types (MQTYPE_*) */
+#define MQTYPE_AS_SET 0x00000000
+#define MQTYPE_NULL 0x00000002
+#define MQTYPE_BOOLEAN 0x00000004
+#define MQTYPE_BYTE_STRING 0x00000008
+#define MQTYPE_INT8 0x00000010
+#define MQTYPE_INT16 0x00000020
+#define MQTYPE_INT32 0x00000040
+#define MQTYPE_LONG 0x00000040
+#define MQTYPE_INT64 0x00000080
+#define MQTYPE_FLOAT32 0x00000100
+#define MQTYPE_FLOAT64 0x00000200
+#define MQTYPE_STRING 0x00000400
+#define MQVL_NULL_TERMINATED (-1)
+#define MQVL_EMPTY_STRING 0
+/* MQSTS and the MQSTAT types */
+#define MQSTS_VERSION_1 1
+#define MQSTS_VERSION_2 2
+#define MQSTS_CURRENT_VERSION 2
+#define MQSTS_LENGTH_1 224
+#if defined(MQ_64_BIT)
+#define MQSTS_LENGTH_2 280
+#else
+#define MQSTS_LENGTH_2 272
+#endif
+#define MQSTS_CURRENT_LENGTH MQSTS_LENGTH_2
+#define MQSTAT_TYPE_ASYNC_ERROR 0
+#define MQSTAT_TYPE_RECONNECTION 1
+#define MQSTAT_TYPE_RECONNECTION_ERROR 2
+/* MQBO */
+#define MQBO_VERSION_1 1
+#define MQBO_CURRENT_VERSION 1
+#define MQBO_LENGTH_1 12
+#define MQBO_CURRENT_LENGTH MQBO_LENGTH_1
+#define MQBO_NONE 0x00000000
+/* MQCBD, MQCTLO and MQCBC: asynchronous consume */
+#define MQCBD_VERSION_1 1
+#define MQCBD_CURRENT_VERSION 1
+#if defined(MQ_64_BIT)
+#define MQCBD_LENGTH_1 168
+#else
+#define MQCBD_LENGTH_1 156
+#endif
+#define MQCBD_CURRENT_LENGTH MQCBD_LENGTH_1
+#define MQCBD_FULL_MSG_LENGTH (-1)
+#define MQCBT_MESSAGE_CONSUMER 0x00000001
+#define MQCBT_EVENT_HANDLER 0x00000002
+#define MQCBDO_NONE 0x00000000
+#define MQCBDO_START_CALL 0x00000001
+#define MQCBDO_STOP_CALL 0x00000004
+#define MQCBDO_REGISTER_CALL 0x00000100
+#define MQCBDO_DEREGISTER_CALL 0x00000200
+#define MQCBDO_FAIL_IF_QUIESCING 0x00002000
+#define MQCBDO_EVENT_CALL 0x00004000
+#define MQCBDO_MC_EVENT_CALL 0x00008000
+#define MQCTLO_VERSION_1 1
+#define MQCTLO_CURRENT_VERSION 1
+#if defined(MQ_64_BIT)
+#define MQCTLO_LENGTH_1 24
+#else
+#define MQCTLO_LENGTH_1 20
+#endif
+#define MQCTLO_CURRENT_LENGTH MQCTLO_LENGTH_1
+#define MQCTLO_NONE 0x00000000
+#define MQCTLO_THREAD_AFFINITY 0x00000001
+#define MQCTLO_FAIL_IF_QUIESCING 0x00002000
+#define MQCBC_VERSION_1 1
+#define MQCBC_VERSION_2 2
+#define MQCBC_CURRENT_VERSION 2
+#if defined(MQ_64_BIT)
+#define MQCBC_LENGTH_1 56
+#define MQCBC_LENGTH_2 64
+#else
+#define MQCBC_LENGTH_1 48
+#define MQCBC_LENGTH_2 56
+#endif
+#define MQCBC_CURRENT_LENGTH MQCBC_LENGTH_2
+#define MQCBCT_START_CALL 1
+#define MQCBCT_STOP_CALL 2
+#define MQCBCT_REGISTER_CALL 3
+#define MQCBCT_DEREGISTER_CALL 4
+#define MQCBCT_EVENT_CALL 5
+#define MQCBCT_MSG_REMOVED 6
+#define MQCBCT_MSG_NOT_REMOVED 7
+#define MQCBCT_MC_EVENT_CALL 8
+#define MQCBCF_NONE 0x00000000
+#define MQCBCF_READA_BUFFER_EMPTY 0x00000001
+#define MQCS_NONE 0
+#define MQCS_SUSPENDED_TEMPORARY 1
+#define MQCS_SUSPENDED_USER_ACTION 2
+#define MQCS_SUSPENDED 3
+#define MQCS_STOPPED 4
+#define MQOP_START 0x00000001
+#define MQOP_START_WAIT 0x00000002
+#define MQOP_STOP 0x00000004
+#define MQOP_REGISTER 0x00000100
+#define MQOP_DEREGISTER 0x00000200
+#define MQOP_SUSPEND 0x00010000
+#define MQOP_RESUME 0x00020000
 
 /* ---- MQCHARV: variable-length string -------------------------------------------- */
 typedef struct tagMQCHARV {
@@ -989,6 +1384,31 @@ typedef MQCSP MQPOINTER PMQCSP;
       {'\0', '\0', '\0', '\0', '\0', '\0', '\0', '\0'}, NULL, 0, 0,                               \
       {'\0', '\0', '\0', '\0', '\0', '\0', '\0', '\0'}, NULL, 0, 0
 
+/* ---- MQSCO: TLS configuration options of a client connection ----------------------- */
+typedef struct tagMQSCO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQCHAR256 KeyRepository;
+  MQCHAR256 CryptoHardware;
+  MQLONG AuthInfoRecCount;
+  MQLONG AuthInfoRecOffset;
+  PMQAIR AuthInfoRecPtr;
+  MQLONG KeyResetCount;
+  MQLONG FipsRequired;
+  MQLONG EncryptionPolicySuiteB[4];
+  MQLONG CertificateValPolicy;
+  MQCHAR64 CertificateLabel;
+} MQSCO;
+typedef MQSCO MQPOINTER PMQSCO;
+#define MQSCO_DEFAULT                                                                         \
+  {MQSCO_STRUC_ID_ARRAY}, MQSCO_VERSION_1, {""}, {""}, 0, 0, NULL, MQSCO_RESET_COUNT_DEFAULT, \
+      MQSSL_FIPS_NO,                                                                          \
+      {MQ_SUITE_B_NONE, MQ_SUITE_B_NOT_AVAILABLE, MQ_SUITE_B_NOT_AVAILABLE,                   \
+       MQ_SUITE_B_NOT_AVAILABLE},                                                             \
+      MQ_CERT_VAL_POLICY_DEFAULT, {                                                           \
+    ""                                                                                        \
+  }
+
 /* ---- MQCNO: connect options -------------------------------------------------------- */
 typedef struct tagMQCNO {
   MQCHAR4 StrucId;
@@ -1054,7 +1474,7 @@ typedef MQTMC2 MQPOINTER PMQTMC2;
 #define MQTMC2_DEFAULT \
   {MQTMC_STRUC_ID_ARRAY}, {MQTMC_VERSION_2_ARRAY}, {""}, {""}, {""}, {""}, {""}, {""}, {""}, { "" }
 
-/* ---- MQDLH: dead-letter header ------------------------------------------------------ */
+/* ---- MQDLH: dead-letter header --------------------------------------------------- */
 typedef struct tagMQDLH {
   MQCHAR4 StrucId;
   MQLONG Version;
@@ -1072,9 +1492,247 @@ typedef struct tagMQDLH {
 typedef MQDLH MQPOINTER PMQDLH;
 #define MQDLH_DEFAULT                                                                  \
   {MQDLH_STRUC_ID_ARRAY}, MQDLH_VERSION_1, MQRC_NONE, {""}, {""}, 0, MQCCSI_UNDEFINED, \
-      {MQFMT_NONE_ARRAY}, 0, {""}, {""}, {                                             \
+      {MQFMT_NONE_ARRAY}, MQAT_NO_CONTEXT, {""}, {""}, {                               \
     ""                                                                                 \
   }
+
+/* ---- MQRFH and MQRFH2: rules and formatting headers (the fixed part) ------------- */
+typedef struct tagMQRFH {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG StrucLength;
+  MQLONG Encoding;
+  MQLONG CodedCharSetId;
+  MQCHAR8 Format;
+  MQLONG Flags;
+} MQRFH;
+typedef MQRFH MQPOINTER PMQRFH;
+#define MQRFH_DEFAULT                                                              \
+  {MQRFH_STRUC_ID_ARRAY}, MQRFH_VERSION_1, MQRFH_STRUC_LENGTH_FIXED, MQENC_NATIVE, \
+      MQCCSI_UNDEFINED, {MQFMT_NONE_ARRAY}, MQRFH_NONE
+
+typedef struct tagMQRFH2 {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG StrucLength;
+  MQLONG Encoding;
+  MQLONG CodedCharSetId;
+  MQCHAR8 Format;
+  MQLONG Flags;
+  MQLONG NameValueCCSID;
+} MQRFH2;
+typedef MQRFH2 MQPOINTER PMQRFH2;
+#define MQRFH2_DEFAULT                                                               \
+  {MQRFH_STRUC_ID_ARRAY}, MQRFH_VERSION_2, MQRFH_STRUC_LENGTH_FIXED_2, MQENC_NATIVE, \
+      MQCCSI_INHERIT, {MQFMT_NONE_ARRAY}, MQRFH_NONE, 1208
+
+/* ---- MQSD: subscription descriptor --------------------------------------------------- */
+typedef struct tagMQSD {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+  MQCHAR48 ObjectName;
+  MQCHAR12 AlternateUserId;
+  MQBYTE40 AlternateSecurityId;
+  MQLONG SubExpiry;
+  MQCHARV ObjectString;
+  MQCHARV SubName;
+  MQCHARV SubUserData;
+  MQBYTE24 SubCorrelId;
+  MQLONG PubPriority;
+  MQBYTE32 PubAccountingToken;
+  MQCHAR32 PubApplIdentityData;
+  MQCHARV SelectionString;
+  MQLONG SubLevel;
+  MQCHARV ResObjectString;
+} MQSD;
+typedef MQSD MQPOINTER PMQSD;
+#define MQSD_DEFAULT                                                                              \
+  {MQSD_STRUC_ID_ARRAY}, MQSD_VERSION_1, MQSO_NON_DURABLE, {""}, {""}, {MQSID_NONE_ARRAY},        \
+      MQEI_UNLIMITED, {MQCHARV_DEFAULT}, {MQCHARV_DEFAULT}, {MQCHARV_DEFAULT}, {MQCI_NONE_ARRAY}, \
+      MQPRI_PRIORITY_AS_PUBLISHED, {MQACT_NONE_ARRAY}, {""}, {MQCHARV_DEFAULT}, 1, {              \
+    MQCHARV_DEFAULT                                                                               \
+  }
+
+/* ---- MQSRO: subscription request options --------------------------------------------- */
+typedef struct tagMQSRO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+  MQLONG NumPubs;
+} MQSRO;
+typedef MQSRO MQPOINTER PMQSRO;
+#define MQSRO_DEFAULT {MQSRO_STRUC_ID_ARRAY}, MQSRO_VERSION_1, MQSRO_NONE, 0
+
+/* ---- Message handles and properties ---------------------------------------------------- */
+typedef struct tagMQPD {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+  MQLONG Support;
+  MQLONG Context;
+  MQLONG CopyOptions;
+} MQPD;
+typedef MQPD MQPOINTER PMQPD;
+#define MQPD_DEFAULT                                                                        \
+  {MQPD_STRUC_ID_ARRAY}, MQPD_VERSION_1, MQPD_NONE, MQPD_SUPPORT_OPTIONAL, MQPD_NO_CONTEXT, \
+      MQCOPY_DEFAULT
+
+typedef struct tagMQCMHO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+} MQCMHO;
+typedef MQCMHO MQPOINTER PMQCMHO;
+#define MQCMHO_DEFAULT {MQCMHO_STRUC_ID_ARRAY}, MQCMHO_VERSION_1, MQCMHO_DEFAULT_VALIDATION
+
+typedef struct tagMQDMHO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+} MQDMHO;
+typedef MQDMHO MQPOINTER PMQDMHO;
+#define MQDMHO_DEFAULT {MQDMHO_STRUC_ID_ARRAY}, MQDMHO_VERSION_1, MQDMHO_NONE
+
+typedef struct tagMQBMHO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+} MQBMHO;
+typedef MQBMHO MQPOINTER PMQBMHO;
+#define MQBMHO_DEFAULT {MQBMHO_STRUC_ID_ARRAY}, MQBMHO_VERSION_1, MQBMHO_DELETE_PROPERTIES
+
+typedef struct tagMQMHBO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+} MQMHBO;
+typedef MQMHBO MQPOINTER PMQMHBO;
+#define MQMHBO_DEFAULT {MQMHBO_STRUC_ID_ARRAY}, MQMHBO_VERSION_1, MQMHBO_PROPERTIES_IN_MQRFH2
+
+typedef struct tagMQSMPO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+  MQLONG ValueEncoding;
+  MQLONG ValueCCSID;
+} MQSMPO;
+typedef MQSMPO MQPOINTER PMQSMPO;
+#define MQSMPO_DEFAULT \
+  {MQSMPO_STRUC_ID_ARRAY}, MQSMPO_VERSION_1, MQSMPO_SET_FIRST, MQENC_NATIVE, MQCCSI_APPL
+
+typedef struct tagMQIMPO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+  MQLONG RequestedEncoding;
+  MQLONG RequestedCCSID;
+  MQLONG ReturnedEncoding;
+  MQLONG ReturnedCCSID;
+  MQCHAR4 Reserved1;
+  MQCHARV ReturnedName;
+  MQCHAR8 TypeString;
+} MQIMPO;
+typedef MQIMPO MQPOINTER PMQIMPO;
+#define MQIMPO_DEFAULT                                                                    \
+  {MQIMPO_STRUC_ID_ARRAY}, MQIMPO_VERSION_1, MQIMPO_INQ_FIRST, MQENC_NATIVE, MQCCSI_APPL, \
+      MQENC_NATIVE, 0, {' ', ' ', ' ', ' '}, {MQCHARV_DEFAULT}, {                         \
+    ""                                                                                    \
+  }
+
+typedef struct tagMQDMPO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+} MQDMPO;
+typedef MQDMPO MQPOINTER PMQDMPO;
+#define MQDMPO_DEFAULT {MQDMPO_STRUC_ID_ARRAY}, MQDMPO_VERSION_1, MQDMPO_DEL_FIRST
+
+/* ---- MQSTS: status reported by MQSTAT ---------------------------------------------------- */
+typedef struct tagMQSTS {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG CompCode;
+  MQLONG Reason;
+  MQLONG PutSuccessCount;
+  MQLONG PutWarningCount;
+  MQLONG PutFailureCount;
+  MQLONG ObjectType;
+  MQCHAR48 ObjectName;
+  MQCHAR48 ObjectQMgrName;
+  MQCHAR48 ResolvedObjectName;
+  MQCHAR48 ResolvedQMgrName;
+  MQCHARV ObjectString;
+  MQCHARV SubName;
+  MQLONG OpenOptions;
+  MQLONG SubOptions;
+} MQSTS;
+typedef MQSTS MQPOINTER PMQSTS;
+#define MQSTS_DEFAULT                                                                             \
+  {MQSTS_STRUC_ID_ARRAY}, MQSTS_VERSION_1, MQCC_OK, MQRC_NONE, 0, 0, 0, MQOT_Q, {""}, {""}, {""}, \
+      {""}, {MQCHARV_DEFAULT}, {MQCHARV_DEFAULT}, 0, 0
+
+/* ---- MQBO: begin options --------------------------------------------------------------- */
+typedef struct tagMQBO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+} MQBO;
+typedef MQBO MQPOINTER PMQBO;
+#define MQBO_DEFAULT {MQBO_STRUC_ID_ARRAY}, MQBO_VERSION_1, MQBO_NONE
+
+/* ---- MQCBD, MQCTLO, MQCBC: asynchronous consume ------------------------------------------ */
+typedef struct tagMQCBD {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG CallbackType;
+  MQLONG Options;
+  MQPTR CallbackArea;
+  MQPTR CallbackFunction;
+  MQCHAR128 CallbackName;
+  MQLONG MaxMsgLength;
+} MQCBD;
+typedef MQCBD MQPOINTER PMQCBD;
+#define MQCBD_DEFAULT                                                                             \
+  {MQCBD_STRUC_ID_ARRAY}, MQCBD_VERSION_1, MQCBT_MESSAGE_CONSUMER, MQCBDO_NONE, NULL, NULL, {""}, \
+      MQCBD_FULL_MSG_LENGTH
+
+/* The value of MQCTLO's reserved field is not confirmed; MQWI_UNLIMITED is the expected. */
+typedef struct tagMQCTLO {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG Options;
+  MQLONG Reserved;
+  MQPTR ConnectionArea;
+} MQCTLO;
+typedef MQCTLO MQPOINTER PMQCTLO;
+#define MQCTLO_DEFAULT {MQCTLO_STRUC_ID_ARRAY}, MQCTLO_VERSION_1, MQCTLO_NONE, MQWI_UNLIMITED, NULL
+
+typedef struct tagMQCBC {
+  MQCHAR4 StrucId;
+  MQLONG Version;
+  MQLONG CallType;
+  MQHOBJ Hobj;
+  MQPTR CallbackArea;
+  MQPTR ConnectionArea;
+  MQLONG CompCode;
+  MQLONG Reason;
+  MQLONG State;
+  MQLONG DataLength;
+  MQLONG BufferLength;
+  MQLONG Flags;
+  MQLONG ReconnectDelay;
+  MQLONG Reserved;
+} MQCBC;
+typedef MQCBC MQPOINTER PMQCBC;
+#define MQCBC_DEFAULT                                                                             \
+  {MQCBC_STRUC_ID_ARRAY}, MQCBC_VERSION_1, 0, 0, NULL, NULL, MQCC_OK, MQRC_NONE, MQCS_NONE, 0, 0, \
+      MQCBCF_NONE, 0, 0
+
+/* The function that MQCB registers: a message consumer or an event handler. */
+typedef void MQENTRY MQCB_FUNCTION(MQHCONN Hconn, PMQVOID pMsgDesc, PMQVOID pGetMsgOpts,
+                                   PMQVOID pBuffer, PMQCBC pContext);
+typedef MQCB_FUNCTION MQPOINTER PMQCB_FUNCTION;
 
 /* ---- MQI calls ------------------------------------------------------------------ */
 void MQENTRY MQCONN(PMQCHAR pQMgrName, PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason);
@@ -1100,6 +1758,35 @@ void MQENTRY MQSET(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG pSe
                    PMQCHAR pCharAttrs, PMQLONG pCompCode, PMQLONG pReason);
 void MQENTRY MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason);
 void MQENTRY MQBACK(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason);
+void MQENTRY MQBEGIN(MQHCONN Hconn, PMQVOID pBeginOptions, PMQLONG pCompCode, PMQLONG pReason);
+void MQENTRY MQSTAT(MQHCONN Hconn, MQLONG Type, PMQVOID pStatus, PMQLONG pCompCode,
+                    PMQLONG pReason);
+void MQENTRY MQSUB(MQHCONN Hconn, PMQVOID pSubDesc, PMQHOBJ pHobj, PMQHOBJ pHsub, PMQLONG pCompCode,
+                   PMQLONG pReason);
+void MQENTRY MQSUBRQ(MQHCONN Hconn, MQHOBJ Hsub, MQLONG Action, PMQVOID pSubRqOpts,
+                     PMQLONG pCompCode, PMQLONG pReason);
+void MQENTRY MQCRTMH(MQHCONN Hconn, PMQVOID pCrtMsgHOpts, PMQHMSG pHmsg, PMQLONG pCompCode,
+                     PMQLONG pReason);
+void MQENTRY MQDLTMH(MQHCONN Hconn, PMQHMSG pHmsg, PMQVOID pDltMsgHOpts, PMQLONG pCompCode,
+                     PMQLONG pReason);
+void MQENTRY MQSETMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pSetPropOpts, PMQCHARV pName,
+                     PMQVOID pPropDesc, MQLONG Type, MQLONG ValueLength, PMQVOID pValue,
+                     PMQLONG pCompCode, PMQLONG pReason);
+void MQENTRY MQINQMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pInqPropOpts, PMQCHARV pName,
+                     PMQVOID pPropDesc, PMQLONG pType, MQLONG ValueLength, PMQVOID pValue,
+                     PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason);
+void MQENTRY MQDLTMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pDltPropOpts, PMQCHARV pName,
+                     PMQLONG pCompCode, PMQLONG pReason);
+void MQENTRY MQBUFMH(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pBufMsgHOpts, PMQVOID pMsgDesc,
+                     MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode,
+                     PMQLONG pReason);
+void MQENTRY MQMHBUF(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pMsgHBufOpts, PMQCHARV pName,
+                     PMQVOID pMsgDesc, MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pDataLength,
+                     PMQLONG pCompCode, PMQLONG pReason);
+void MQENTRY MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHOBJ Hobj,
+                  PMQVOID pMsgDesc, PMQVOID pGetMsgOpts, PMQLONG pCompCode, PMQLONG pReason);
+void MQENTRY MQCTL(MQHCONN Hconn, MQLONG Operation, PMQVOID pControlOpts, PMQLONG pCompCode,
+                   PMQLONG pReason);
 
 #if defined(__cplusplus)
 }

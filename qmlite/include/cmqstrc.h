@@ -222,10 +222,18 @@ static inline char* MQRC_STR(MQLONG v) {
       return (char*)"MQRC_NOT_CONVERTED";
     case 2120:
       return (char*)"MQRC_CONVERTED_MSG_TOO_BIG";
+    case 2121:
+      return (char*)"MQRC_NO_EXTERNAL_PARTICIPANTS";
+    case 2122:
+      return (char*)"MQRC_PARTICIPANT_NOT_AVAILABLE";
+    case 2123:
+      return (char*)"MQRC_OUTCOME_MIXED";
     case 2124:
       return (char*)"MQRC_OUTCOME_PENDING";
     case 2128:
       return (char*)"MQRC_UOW_IN_PROGRESS";
+    case 2134:
+      return (char*)"MQRC_BO_ERROR";
     case 2136:
       return (char*)"MQRC_MULTIPLE_REASONS";
     case 2139:
@@ -326,8 +334,28 @@ static inline char* MQRC_STR(MQLONG v) {
       return (char*)"MQRC_JSSE_ERROR";
     case 2423:
       return (char*)"MQRC_CLIENT_CHANNEL_CONFLICT";
+    case 2424:
+      return (char*)"MQRC_SD_ERROR";
+    case 2425:
+      return (char*)"MQRC_TOPIC_STRING_ERROR";
+    case 2426:
+      return (char*)"MQRC_STS_ERROR";
+    case 2428:
+      return (char*)"MQRC_NO_SUBSCRIPTION";
+    case 2430:
+      return (char*)"MQRC_STAT_TYPE_ERROR";
+    case 2438:
+      return (char*)"MQRC_SRO_ERROR";
+    case 2463:
+      return (char*)"MQRC_SMPO_ERROR";
+    case 2482:
+      return (char*)"MQRC_PD_ERROR";
     case 2485:
       return (char*)"MQRC_MAX_MSG_LENGTH_ERROR";
+    case 2488:
+      return (char*)"MQRC_OPERATION_ERROR";
+    case 2531:
+      return (char*)"MQRC_PUBSUB_INHIBITED";
     case 2537:
       return (char*)"MQRC_CHANNEL_NOT_AVAILABLE";
     case 2538:

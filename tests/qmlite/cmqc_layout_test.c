@@ -1,10 +1,12 @@
-/* Checks that cmqc.h's default initialisers compile warning-free (built as C and as
- * C++ with -Wmissing-field-initializers) and that structure sizes and field offsets
- * match IBM's published layout (64-bit, for the structures with pointers), so code built
+/* Checks that the default initialisers of cmqc.h and cmqxc.h compile warning-free (built
+ * as C and as C++ with -Wmissing-field-initializers) and that structure sizes and field
+ * offsets match IBM's published layout (64-bit, for the structures with pointers; each
+ * version's length is where the next version's first field starts), so code built
  * against qmlite matches IBM MQ's ABI.
  */
 #include <cmqc.h>
 #include <cmqstrc.h>
+#include <cmqxc.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
@@ -75,6 +77,35 @@ LAYOUT_ASSERT(offsetof(MQCSP, CSPPasswordLength) == 52);
 LAYOUT_ASSERT(offsetof(MQCSP, InitialKeyPtr) == 64);
 LAYOUT_ASSERT(offsetof(MQCSP, TokenPtr) == 88);
 LAYOUT_ASSERT(offsetof(MQCSP, TokenLength) == 100);
+LAYOUT_ASSERT(sizeof(MQCD) == MQCD_LENGTH_12 && MQCD_CURRENT_LENGTH == 1992);
+LAYOUT_ASSERT(offsetof(MQCD, Version) == 20 && offsetof(MQCD, TpName) == 240);
+LAYOUT_ASSERT(offsetof(MQCD, SecurityExit) == 328 && offsetof(MQCD, SeqNumberWrap) == 840);
+LAYOUT_ASSERT(offsetof(MQCD, UserIdentifier) == MQCD_LENGTH_1);
+LAYOUT_ASSERT(offsetof(MQCD, ConnectionName) == 1024);
+LAYOUT_ASSERT(offsetof(MQCD, MsgRetryExit) == MQCD_LENGTH_2);
+LAYOUT_ASSERT(offsetof(MQCD, HeartbeatInterval) == MQCD_LENGTH_3);
+LAYOUT_ASSERT(offsetof(MQCD, MsgExitPtr) == 1520 && offsetof(MQCD, ClusterPtr) == MQCD_LENGTH_4);
+LAYOUT_ASSERT(offsetof(MQCD, LongMCAUserIdLength) == MQCD_LENGTH_5);
+LAYOUT_ASSERT(offsetof(MQCD, SSLCipherSpec) == MQCD_LENGTH_6);
+LAYOUT_ASSERT(offsetof(MQCD, HdrCompList) == MQCD_LENGTH_7);
+LAYOUT_ASSERT(offsetof(MQCD, SharingConversations) == 1884);
+LAYOUT_ASSERT(offsetof(MQCD, BatchDataLimit) == 1908 && offsetof(MQCD, CertificateLabel) == 1920);
+LAYOUT_ASSERT(offsetof(MQCD, SPLProtection) == MQCD_LENGTH_11);
+LAYOUT_ASSERT(sizeof(MQSCO) == MQSCO_LENGTH_5 && MQSCO_LENGTH_5 == 632);
+LAYOUT_ASSERT(offsetof(MQSCO, AuthInfoRecPtr) == 528 && offsetof(MQSCO, KeyResetCount) == 536);
+LAYOUT_ASSERT(offsetof(MQSCO, EncryptionPolicySuiteB) == 544);
+LAYOUT_ASSERT(offsetof(MQSCO, CertificateValPolicy) == 560);
+LAYOUT_ASSERT(offsetof(MQSCO, CertificateLabel) == 564);
+LAYOUT_ASSERT(sizeof(MQSD) == MQSD_LENGTH_1 && MQSD_LENGTH_1 == 344);
+LAYOUT_ASSERT(offsetof(MQSD, SubExpiry) == 112 && offsetof(MQSD, ObjectString) == 120);
+LAYOUT_ASSERT(offsetof(MQSD, SubCorrelId) == 192 && offsetof(MQSD, PubAccountingToken) == 220);
+LAYOUT_ASSERT(offsetof(MQSD, SelectionString) == 288 && offsetof(MQSD, ResObjectString) == 320);
+LAYOUT_ASSERT(sizeof(MQIMPO) == MQIMPO_LENGTH_1 && offsetof(MQIMPO, ReturnedName) == 32);
+LAYOUT_ASSERT(sizeof(MQSTS) == MQSTS_LENGTH_2 && offsetof(MQSTS, ObjectString) == MQSTS_LENGTH_1);
+LAYOUT_ASSERT(sizeof(MQCBD) == MQCBD_LENGTH_1 && offsetof(MQCBD, CallbackName) == 32);
+LAYOUT_ASSERT(sizeof(MQCBC) == MQCBC_LENGTH_2 && offsetof(MQCBC, ReconnectDelay) == MQCBC_LENGTH_1);
+LAYOUT_ASSERT(offsetof(MQCBC, CallbackArea) == 16 && offsetof(MQCBC, CompCode) == 32);
+LAYOUT_ASSERT(sizeof(MQCTLO) == MQCTLO_LENGTH_1 && offsetof(MQCTLO, ConnectionArea) == 16);
 #endif
 /* The trigger messages and the dead-letter header hold only 4-byte integers and
  * characters: the same layout on every platform, as IBM publishes it. */
@@ -109,6 +140,13 @@ LAYOUT_ASSERT(offsetof(MQDLH, PutApplType) == 124);
 LAYOUT_ASSERT(offsetof(MQDLH, PutApplName) == 128);
 LAYOUT_ASSERT(offsetof(MQDLH, PutDate) == 156);
 LAYOUT_ASSERT(offsetof(MQDLH, PutTime) == 164);
+LAYOUT_ASSERT(sizeof(MQRFH) == MQRFH_STRUC_LENGTH_FIXED && sizeof(MQRFH) == MQRFH_LENGTH_1);
+LAYOUT_ASSERT(sizeof(MQRFH2) == MQRFH_STRUC_LENGTH_FIXED_2 && sizeof(MQRFH2) == MQRFH2_LENGTH_2);
+LAYOUT_ASSERT(sizeof(MQSRO) == MQSRO_LENGTH_1 && sizeof(MQPD) == MQPD_LENGTH_1);
+LAYOUT_ASSERT(sizeof(MQCMHO) == MQCMHO_LENGTH_1 && sizeof(MQDMHO) == MQDMHO_LENGTH_1);
+LAYOUT_ASSERT(sizeof(MQBMHO) == MQBMHO_LENGTH_1 && sizeof(MQMHBO) == MQMHBO_LENGTH_1);
+LAYOUT_ASSERT(sizeof(MQSMPO) == MQSMPO_LENGTH_1 && sizeof(MQDMPO) == MQDMPO_LENGTH_1);
+LAYOUT_ASSERT(sizeof(MQBO) == MQBO_LENGTH_1);
 
 static int failures = 0;
 #define CHECK(cond)                                              \
@@ -139,6 +177,26 @@ int main(void) {
   MQTMC2 tmc = {MQTMC2_DEFAULT};
   MQDLH dlh = {MQDLH_DEFAULT};
   MQCHARV cv = {MQCHARV_DEFAULT};
+  MQCD cd = {MQCD_DEFAULT};
+  MQCD client = {MQCD_CLIENT_CONN_DEFAULT};
+  MQSCO sco = {MQSCO_DEFAULT};
+  MQRFH rfh = {MQRFH_DEFAULT};
+  MQRFH2 rfh2 = {MQRFH2_DEFAULT};
+  MQSD sd = {MQSD_DEFAULT};
+  MQSRO sro = {MQSRO_DEFAULT};
+  MQPD pd = {MQPD_DEFAULT};
+  MQCMHO cmho = {MQCMHO_DEFAULT};
+  MQDMHO dmho = {MQDMHO_DEFAULT};
+  MQBMHO bmho = {MQBMHO_DEFAULT};
+  MQMHBO mhbo = {MQMHBO_DEFAULT};
+  MQSMPO smpo = {MQSMPO_DEFAULT};
+  MQIMPO impo = {MQIMPO_DEFAULT};
+  MQDMPO dmpo = {MQDMPO_DEFAULT};
+  MQSTS sts = {MQSTS_DEFAULT};
+  MQBO bo = {MQBO_DEFAULT};
+  MQCBD cbd = {MQCBD_DEFAULT};
+  MQCTLO ctlo = {MQCTLO_DEFAULT};
+  MQCBC cbc = {MQCBC_DEFAULT};
 
   CHECK(memcmp(od.StrucId, "OD  ", 4) == 0 && od.Version == 1 && od.ObjectType == MQOT_Q);
   CHECK(memcmp(od.DynamicQName, "AMQ.*", 5) == 0 && AllZero(od.DynamicQName + 5, 43));
@@ -167,6 +225,37 @@ int main(void) {
   CHECK(strcmp(MQRC_STR(MQRC_NONE), "MQRC_NONE") == 0 && strcmp(MQRC_STR(123456), "") == 0);
   CHECK(strcmp(MQCC_STR(MQCC_WARNING), "MQCC_WARNING") == 0 && strcmp(MQCC_STR(7), "") == 0);
   CHECK(MQRC_CONVERTED_MSG_TOO_BIG == MQRC_TRUNCATED && MQRC_Q_MGR_NAME_ERROR == 2058);
+  CHECK(cd.Version == MQCD_VERSION_6 && cd.ChannelType == MQCHT_SENDER && cd.BatchSize == 50);
+  CHECK(client.ChannelType == MQCHT_CLNTCONN && client.TransportType == MQXPT_TCP);
+  CHECK(client.MaxMsgLength == 4194304 && client.KeepAliveInterval == MQKAI_AUTO);
+  CHECK(client.StrucLength == MQCD_CURRENT_LENGTH && client.HdrCompList[1] == -1);
+  CHECK(client.MsgCompList[15] == MQCOMPRESS_NOT_AVAILABLE && client.SharingConversations == 10);
+  CHECK(AllZero(client.ConnectionName, 264) && client.ClusterPtr == NULL);
+  CHECK(memcmp(sco.StrucId, "SCO ", 4) == 0 && sco.Version == 1 && sco.AuthInfoRecPtr == NULL);
+  CHECK(sco.EncryptionPolicySuiteB[0] == MQ_SUITE_B_NONE && sco.EncryptionPolicySuiteB[3] == 0);
+  CHECK(memcmp(rfh.StrucId, "RFH ", 4) == 0 && rfh.StrucLength == 32 && rfh.Version == 1);
+  CHECK(rfh2.Version == MQRFH_VERSION_2 && rfh2.StrucLength == 36 && rfh2.NameValueCCSID == 1208);
+  CHECK(rfh2.CodedCharSetId == MQCCSI_INHERIT && memcmp(MQFMT_RF_HEADER_2, "MQHRF2  ", 8) == 0);
+  CHECK(memcmp(MQFMT_RF_HEADER, "MQHRF   ", 8) == 0);
+  CHECK(memcmp(sd.StrucId, "SD  ", 4) == 0 && sd.SubExpiry == MQEI_UNLIMITED && sd.SubLevel == 1);
+  CHECK(sd.PubPriority == MQPRI_PRIORITY_AS_PUBLISHED && sd.ObjectString.VSCCSID == MQCCSI_APPL);
+  CHECK(memcmp(sro.StrucId, "SRO ", 4) == 0 && sro.NumPubs == 0);
+  CHECK(pd.Support == MQPD_SUPPORT_OPTIONAL && pd.CopyOptions == MQCOPY_DEFAULT);
+  CHECK(memcmp(cmho.StrucId, "CMHO", 4) == 0 && memcmp(dmho.StrucId, "DMHO", 4) == 0);
+  CHECK(bmho.Options == MQBMHO_DELETE_PROPERTIES && mhbo.Options == MQMHBO_PROPERTIES_IN_MQRFH2);
+  CHECK(smpo.ValueCCSID == MQCCSI_APPL && impo.RequestedCCSID == MQCCSI_APPL);
+  CHECK(memcmp(dmpo.StrucId, "DMPO", 4) == 0 && impo.ReturnedName.VSPtr == NULL);
+  CHECK(memcmp(sts.StrucId, "STAT", 4) == 0 && sts.CompCode == MQCC_OK && sts.ObjectType == 1);
+  CHECK(memcmp(bo.StrucId, "BO  ", 4) == 0 && bo.Options == MQBO_NONE);
+  CHECK(cbd.CallbackType == MQCBT_MESSAGE_CONSUMER && cbd.MaxMsgLength == MQCBD_FULL_MSG_LENGTH);
+  CHECK(memcmp(ctlo.StrucId, "CTLO", 4) == 0 && ctlo.ConnectionArea == NULL);
+  CHECK(memcmp(cbc.StrucId, "CBC ", 4) == 0 && cbc.State == MQCS_NONE);
+  CHECK(MQRO_COPY_MSG_ID_TO_CORREL_ID == 0 && MQRO_NEW_MSG_ID == 0 &&
+        MQRO_PASS_DISCARD_AND_EXPIRY == 0x4000 && MQRO_EXCEPTION_WITH_FULL_DATA == 0x07000000);
+  CHECK(MQOT_TOPIC == 8 && MQSO_CREATE == 2 && MQSO_MANAGED == 32 && MQTYPE_STRING == 1024);
+  CHECK(MQ_SSL_KEY_REPOSITORY_LENGTH == 256 && MQ_SSL_CIPHER_SPEC_LENGTH == 32 &&
+        MQ_CERT_LABEL_LENGTH == 64 && MQ_SUB_IDENTITY_LENGTH == 128 && MQ_SELECTOR_LENGTH == 10240);
+  CHECK(MQCOMPRESS_ZLIBHIGH == 4 && MQCOMPRESS_ANY == 0x0FFFFFFF);
   if (failures == 0) printf("cmqc layout and defaults: OK\n");
   return failures == 0 ? 0 : 1;
 }
