@@ -57,6 +57,19 @@ struct Connection {
   UnitOfWork uow;
   // A back out that could not be written: the unit of work must never be committed.
   bool backout_pending = false;
+  // MQBEGIN started the unit of work, which MQCMIT or MQBACK ends.
+  bool begun = false;
+  // Puts made with MQPMO_ASYNC_RESPONSE since the last MQSTAT, and the first of them that
+  // did not complete: qmlite completes each at once, so MQPUT has returned its outcome
+  // already, and MQSTAT reports them as IBM MQ reports asynchronous puts.
+  struct AsyncPuts {
+    MQLONG succeeded = 0;
+    MQLONG warned = 0;
+    MQLONG failed = 0;
+    MQLONG comp_code = MQCC_OK;
+    MQLONG reason = MQRC_NONE;
+    std::string queue;  // of the first that warned or failed
+  } async_puts;
   std::map<MQHOBJ, ObjectHandle> objects;
   MQHOBJ next_hobj = 1;
   // The queue manager's attributes, as of data version `qmgr_at`.

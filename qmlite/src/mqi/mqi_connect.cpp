@@ -221,6 +221,8 @@ MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options) {
       handle.name = conn.qmname();
       break;
     }
+    case MQOT_TOPIC:
+      throw MqiFailure{MQRC_FUNCTION_NOT_SUPPORTED};  // no publish/subscribe here
     default:
       throw MqiFailure{MQRC_OBJECT_TYPE_ERROR};
   }

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "base/fields.h"
 #include "mqi/connection.h"
@@ -445,6 +446,12 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
                   MQGMO_BROWSE_MSG_UNDER_CURSOR | MQGMO_MARK_SKIP_BACKOUT))) {
     throw MqiFailure{MQRC_OPTIONS_ERROR};
   }
+  // Message handles do not exist here (MQCRTMH is not available): properties cannot be
+  // returned in one.
+  if ((options & MQGMO_PROPERTIES_IN_HANDLE) ||
+      (gmo->Version >= MQGMO_VERSION_4 && gmo->MsgHandle != MQHM_NONE)) {
+    throw MqiFailure{MQRC_FUNCTION_NOT_SUPPORTED};
+  }
   if (browse && !(obj.options & MQOO_BROWSE)) throw MqiFailure{MQRC_NOT_OPEN_FOR_BROWSE};
   if (!browse &&
       !(obj.options & (MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE))) {
@@ -511,6 +518,10 @@ MQLONG Put(Connection& conn, const PutTarget& target, MQMD* md, MQPMO* pmo, MQLO
   if (length < 0) throw MqiFailure{MQRC_BUFFER_LENGTH_ERROR};
   if (length > 0 && !buffer) throw MqiFailure{MQRC_BUFFER_ERROR};
   MQLONG options = pmo->Options;
+  if (pmo->Version >= MQPMO_VERSION_3 &&
+      (pmo->OriginalMsgHandle != MQHM_NONE || pmo->NewMsgHandle != MQHM_NONE)) {
+    throw MqiFailure{MQRC_FUNCTION_NOT_SUPPORTED};  // no message handles exist here
+  }
   constexpr MQLONG kContextOptions = MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT |
                                      MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT |
                                      MQPMO_DEFAULT_CONTEXT | MQPMO_NO_CONTEXT;
@@ -591,6 +602,74 @@ void BackOutOrMark(Connection& conn) {
     throw;
   }
   conn.backout_pending = false;
+  conn.begun = false;
+}
+
+// Counts a put made with MQPMO_ASYNC_RESPONSE for MQSTAT, with its outcome: `reason` and
+// `comp_code` as the call returns them, against queue `queue`.
+void NoteAsyncPut(Connection& conn, MQLONG comp_code, MQLONG reason, const std::string& queue) {
+  Connection::AsyncPuts& puts = conn.async_puts;
+  if (comp_code == MQCC_OK) {
+    ++puts.succeeded;
+    return;
+  }
+  ++(comp_code == MQCC_WARNING ? puts.warned : puts.failed);
+  if (puts.comp_code == MQCC_OK) {
+    puts.comp_code = comp_code;
+    puts.reason = reason;
+    puts.queue = queue;
+  }
+}
+
+// Runs `put` (MQPUT's or MQPUT1's work) and, when it is an asynchronous put, counts its
+// outcome for MQSTAT.
+MQLONG CountedPut(Connection& conn, const MQPMO* pmo, const std::string& queue,
+                  const std::function<MQLONG()>& put) {
+  const bool async = pmo && (pmo->Options & MQPMO_ASYNC_RESPONSE);
+  try {
+    const MQLONG reason = put();
+    if (async) NoteAsyncPut(conn, reason == MQRC_NONE ? MQCC_OK : MQCC_WARNING, reason, queue);
+    return reason;
+  } catch (const MqiFailure& failure) {
+    if (async) NoteAsyncPut(conn, MQCC_FAILED, failure.reason, queue);
+    throw;
+  }
+}
+
+// MQSTAT's work: what the asynchronous puts since the last MQSTAT came to. A local
+// connection is never reconnected, so the reconnection types report nothing.
+MQLONG Stat(Connection& conn, MQLONG type, MQSTS* sts) {
+  if (!sts || std::memcmp(sts->StrucId, MQSTS_STRUC_ID, 4) != 0 || sts->Version < MQSTS_VERSION_1 ||
+      sts->Version > MQSTS_CURRENT_VERSION) {
+    throw MqiFailure{MQRC_STS_ERROR};
+  }
+  if (type != MQSTAT_TYPE_ASYNC_ERROR && type != MQSTAT_TYPE_RECONNECTION &&
+      type != MQSTAT_TYPE_RECONNECTION_ERROR) {
+    throw MqiFailure{MQRC_STAT_TYPE_ERROR};
+  }
+  MQSTS out = {MQSTS_DEFAULT};
+  out.Version = sts->Version;
+  if (type == MQSTAT_TYPE_ASYNC_ERROR) {
+    const Connection::AsyncPuts& puts = conn.async_puts;
+    out.CompCode = puts.comp_code;
+    out.Reason = puts.reason;
+    out.PutSuccessCount = puts.succeeded;
+    out.PutWarningCount = puts.warned;
+    out.PutFailureCount = puts.failed;
+    SetField(out.ObjectName, sizeof out.ObjectName, puts.queue);
+    SetField(out.ResolvedObjectName, sizeof out.ResolvedObjectName, puts.queue);
+    const std::string qmgr = puts.queue.empty() ? "" : conn.qmname();
+    SetField(out.ObjectQMgrName, sizeof out.ObjectQMgrName, qmgr);
+    SetField(out.ResolvedQMgrName, sizeof out.ResolvedQMgrName, qmgr);
+    conn.async_puts = Connection::AsyncPuts{};
+  } else {
+    for (MQCHAR* field :
+         {out.ObjectName, out.ObjectQMgrName, out.ResolvedObjectName, out.ResolvedQMgrName}) {
+      SetField(field, MQ_OBJECT_NAME_LENGTH, "");
+    }
+  }
+  std::memcpy(sts, &out, sts->Version >= MQSTS_VERSION_2 ? sizeof out : MQSTS_LENGTH_1);
+  return MQRC_NONE;
 }
 
 }  // namespace
@@ -600,6 +679,7 @@ MQLONG CommitOrBackOut(Connection& conn) {
     BackOutOrMark(conn);
     return MQRC_BACKED_OUT;
   }
+  conn.begun = false;
   try {
     conn.qm->Commit(conn.uow);
   } catch (const StoreError& error) {
@@ -633,8 +713,10 @@ void MQENTRY MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsg
     if (obj.type != MQOT_Q || !(obj.options & MQOO_OUTPUT))
       throw MqiFailure{MQRC_NOT_OPEN_FOR_OUTPUT};
     PutTarget target{obj.qid, obj.name, obj.options};
-    return Put(*conn, target, static_cast<MQMD*>(pMsgDesc), static_cast<MQPMO*>(pPutMsgOpts),
-               BufferLength, pBuffer, false);
+    auto* pmo = static_cast<MQPMO*>(pPutMsgOpts);
+    return CountedPut(*conn, pmo, obj.name, [&] {
+      return Put(*conn, target, static_cast<MQMD*>(pMsgDesc), pmo, BufferLength, pBuffer, false);
+    });
   });
 }
 
@@ -644,15 +726,19 @@ void MQENTRY MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID p
     ConnectionRef conn(Hconn);
     if (!pObjDesc) throw MqiFailure{MQRC_OD_ERROR};
     auto* od = static_cast<MQOD*>(pObjDesc);
+    if (od->ObjectType == MQOT_TOPIC) throw MqiFailure{MQRC_FUNCTION_NOT_SUPPORTED};
     if (od->ObjectType != MQOT_Q) throw MqiFailure{MQRC_OBJECT_TYPE_ERROR};
     auto* pmo = static_cast<MQPMO*>(pPutMsgOpts);
-    const MQLONG quiescing =
-        pmo && (pmo->Options & MQPMO_FAIL_IF_QUIESCING) ? MQOO_FAIL_IF_QUIESCING : 0;
-    MQHOBJ hobj = OpenObject(*conn, *od, MQOO_OUTPUT | quiescing);
-    ObjectHandle obj = conn->objects[hobj];
-    CloseObject(*conn, hobj);
-    PutTarget target{obj.qid, obj.name, obj.options};
-    return Put(*conn, target, static_cast<MQMD*>(pMsgDesc), pmo, BufferLength, pBuffer, true);
+    const std::string queue = FieldText(od->ObjectName, MQ_OBJECT_NAME_LENGTH);
+    return CountedPut(*conn, pmo, queue, [&] {
+      const MQLONG quiescing =
+          pmo && (pmo->Options & MQPMO_FAIL_IF_QUIESCING) ? MQOO_FAIL_IF_QUIESCING : 0;
+      MQHOBJ hobj = OpenObject(*conn, *od, MQOO_OUTPUT | quiescing);
+      ObjectHandle obj = conn->objects[hobj];
+      CloseObject(*conn, hobj);
+      PutTarget target{obj.qid, obj.name, obj.options};
+      return Put(*conn, target, static_cast<MQMD*>(pMsgDesc), pmo, BufferLength, pBuffer, true);
+    });
   });
 }
 
@@ -660,6 +746,34 @@ void MQENTRY MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
   RunCall("MQCMIT", pCompCode, pReason, [&]() -> MQLONG {
     ConnectionRef conn(Hconn);
     return CommitOrBackOut(*conn);
+  });
+}
+
+void MQENTRY MQBEGIN(MQHCONN Hconn, PMQVOID pBeginOptions, PMQLONG pCompCode, PMQLONG pReason) {
+  RunCall("MQBEGIN", pCompCode, pReason, [&]() -> MQLONG {
+    ConnectionRef conn(Hconn);
+    if (const auto* bo = static_cast<const MQBO*>(pBeginOptions)) {
+      if (std::memcmp(bo->StrucId, MQBO_STRUC_ID, 4) != 0 || bo->Version < MQBO_VERSION_1 ||
+          bo->Version > MQBO_CURRENT_VERSION) {
+        throw MqiFailure{MQRC_BO_ERROR};
+      }
+      if (bo->Options != MQBO_NONE) throw MqiFailure{MQRC_OPTIONS_ERROR};
+    }
+    if (conn->begun || conn->uow.Size(conn->qm->shared()) > 0) {
+      throw MqiFailure{MQRC_UOW_IN_PROGRESS};
+    }
+    conn->begun = true;
+    // No other resource manager takes part: as IBM MQ does then, the unit of work starts
+    // with a warning, and coordinates the queue manager's own work only.
+    return MQRC_NO_EXTERNAL_PARTICIPANTS;
+  });
+}
+
+void MQENTRY MQSTAT(MQHCONN Hconn, MQLONG Type, PMQVOID pStatus, PMQLONG pCompCode,
+                    PMQLONG pReason) {
+  RunCall("MQSTAT", pCompCode, pReason, [&] {
+    ConnectionRef conn(Hconn);
+    return Stat(*conn, Type, static_cast<MQSTS*>(pStatus));
   });
 }
 
