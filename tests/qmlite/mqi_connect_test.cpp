@@ -1,6 +1,6 @@
-// Connecting and opening: queue-manager name resolution (unknown, the default), a stopped
-// queue manager, credentials checked against a salted hash, the handle rules of
-// MQCONN/MQDISC, and the sharing rules of MQOPEN.
+// Connecting and opening: queue-manager name resolution (unknown, the default), client
+// connections refused, a stopped queue manager, credentials checked against a salted hash,
+// the handle rules of MQCONN/MQDISC, and the sharing rules of MQOPEN.
 #ifdef _WIN32
 #include <aclapi.h>
 #include <windows.h>
@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include <cmqxc.h>
 
 #include <chrono>
 #include <filesystem>
@@ -86,6 +88,77 @@ TEST_F(ConnectTest, BlankNameConnectsToTheDefaultQueueManagerOnly) {
 // `qmlite stop` ends the queue manager as endmqm -c does: calls that say
 // FAIL_IF_QUIESCING fail, others carry on, a waiting get ends within a second, and new
 // connections are refused until `qmlite start`.
+// Every way of asking for a client connection is refused as IBM MQ refuses one where
+// its client is not installed; asking for a local connection outright is granted.
+TEST_F(ConnectTest, ClientConnectionsAreRefusedAsWhereTheClientIsMissing) {
+  MQCD channel = {MQCD_CLIENT_CONN_DEFAULT};
+  std::memcpy(channel.ChannelName, "DEV.APP.SVRCONN", 15);
+  std::memcpy(channel.ConnectionName, "127.0.0.1(1414)", 15);
+  char ccdt[] = "file:///var/mqm/AMQCLCHL.TAB";
+  struct Case {
+    const char* what;
+    std::function<void(MQCNO&)> setup;
+    const char* variable;  // set for the case, with `value`
+    const char* value;
+    MQLONG cc;
+    MQLONG rc;
+  };
+  const std::vector<Case> cases = {
+      {"MQCNO_CLIENT_BINDING", [](MQCNO& c) { c.Options |= MQCNO_CLIENT_BINDING; }, nullptr,
+       nullptr, MQCC_FAILED, MQRC_CONNECTION_NOT_AVAILABLE},
+      {"an MQCD",
+       [&](MQCNO& c) {
+         c.Version = MQCNO_VERSION_2;
+         c.ClientConnPtr = &channel;
+       },
+       nullptr, nullptr, MQCC_FAILED, MQRC_CONNECTION_NOT_AVAILABLE},
+      {"an MQCD by pointer and offset",
+       [&](MQCNO& c) {
+         c.Version = MQCNO_VERSION_2;
+         c.ClientConnPtr = &channel;
+         c.ClientConnOffset = 8;
+       },
+       nullptr, nullptr, MQCC_FAILED, MQRC_CLIENT_CONN_ERROR},
+      {"a CCDT URL",
+       [&](MQCNO& c) {
+         c.Version = MQCNO_VERSION_6;
+         c.CCDTUrlPtr = ccdt;
+         c.CCDTUrlLength = static_cast<MQLONG>(std::strlen(ccdt));
+       },
+       nullptr, nullptr, MQCC_FAILED, MQRC_CONNECTION_NOT_AVAILABLE},
+      {"MQSERVER", [](MQCNO&) {}, "MQSERVER", "DEV.APP.SVRCONN/TCP/127.0.0.1(1414)", MQCC_FAILED,
+       MQRC_CONNECTION_NOT_AVAILABLE},
+      {"MQCCDTURL", [](MQCNO&) {}, "MQCCDTURL", ccdt, MQCC_FAILED, MQRC_CONNECTION_NOT_AVAILABLE},
+      {"MQ_CONNECT_TYPE=CLIENT", [](MQCNO&) {}, "MQ_CONNECT_TYPE", "client", MQCC_FAILED,
+       MQRC_CONNECTION_NOT_AVAILABLE},
+      {"client and local binding at once",
+       [](MQCNO& c) { c.Options |= MQCNO_CLIENT_BINDING | MQCNO_LOCAL_BINDING; }, nullptr, nullptr,
+       MQCC_FAILED, MQRC_OPTIONS_ERROR},
+      {"MQCNO_LOCAL_BINDING over MQSERVER", [](MQCNO& c) { c.Options |= MQCNO_LOCAL_BINDING; },
+       "MQSERVER", "DEV.APP.SVRCONN/TCP/127.0.0.1(1414)", MQCC_OK, MQRC_NONE},
+      {"MQ_CONNECT_TYPE=LOCAL", [](MQCNO&) {}, "MQ_CONNECT_TYPE", "LOCAL", MQCC_OK, MQRC_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MQCNO cno = {MQCNO_DEFAULT};
+    cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+    c.setup(cno);
+    if (c.variable) SetEnv(c.variable, c.value);
+    MQHCONN hconn = MQHC_UNUSABLE_HCONN;
+    EXPECT_MQ(ConnectX("QM1", &cno, &hconn), c.cc, c.rc);
+    if (c.variable) UnsetEnv(c.variable);
+    if (c.cc == MQCC_OK) ASSERT_OK(Disconnect(hconn));
+  }
+  // MQCONN has no options: the environment alone asks for the client.
+  SetEnv("MQSERVER", "DEV.APP.SVRCONN/TCP/127.0.0.1(1414)");
+  char name[MQ_Q_MGR_NAME_LENGTH] = "QM1";
+  MQHCONN hconn = MQHC_UNUSABLE_HCONN;
+  Result r;
+  MQCONN(name, &hconn, &r.cc, &r.rc);
+  UnsetEnv("MQSERVER");
+  EXPECT_MQ(r, MQCC_FAILED, MQRC_CONNECTION_NOT_AVAILABLE);
+}
+
 TEST_F(ConnectTest, AStoppedQueueManagerFailsQuiescingCallsAndRefusesConnections) {
   MQHCONN h = Connect();
   MQHOBJ q = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF | MQOO_OUTPUT);

@@ -1,4 +1,6 @@
 // MQCONN, MQCONNX, MQDISC, MQOPEN and MQCLOSE.
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/fields.h"
@@ -65,9 +67,43 @@ void Authenticate(Database& db, const MQCNO* cno) {
   if (!ok) throw MqiFailure{MQRC_NOT_AUTHORIZED};
 }
 
+bool EnvironmentSays(const char* variable, const char* value) {
+  const char* set = std::getenv(variable);
+  if (!set || !*set) return false;
+  if (!value) return true;
+  std::string upper(set);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == value;
+}
+
+// qmlite is a queue manager without IBM MQ's client: a connection that asks for a client
+// connection, by option, by channel definition (MQCD), by CCDT URL, or through the
+// environment (MQSERVER, MQCCDTURL, MQ_CONNECT_TYPE=CLIENT), is refused as IBM MQ refuses
+// one on a server installation without the client, with MQRC_CONNECTION_NOT_AVAILABLE.
+// MQCNO_LOCAL_BINDING asks for a local connection and is granted one.
+void RefuseClientConnection(const MQCNO* cno) {
+  const MQLONG options = cno ? cno->Options : 0;
+  if ((options & MQCNO_CLIENT_BINDING) && (options & MQCNO_LOCAL_BINDING)) {
+    throw MqiFailure{MQRC_OPTIONS_ERROR};
+  }
+  if (options & MQCNO_LOCAL_BINDING) return;
+  bool client = options & MQCNO_CLIENT_BINDING;
+  if (cno && cno->Version >= MQCNO_VERSION_2) {
+    if (cno->ClientConnPtr && cno->ClientConnOffset != 0) throw MqiFailure{MQRC_CLIENT_CONN_ERROR};
+    client = client || cno->ClientConnPtr || cno->ClientConnOffset != 0;
+  }
+  if (cno && cno->Version >= MQCNO_VERSION_6) {
+    client = client || (cno->CCDTUrlLength > 0 && (cno->CCDTUrlPtr || cno->CCDTUrlOffset != 0));
+  }
+  client = client || EnvironmentSays("MQSERVER", nullptr) ||
+           EnvironmentSays("MQCCDTURL", nullptr) || EnvironmentSays("MQ_CONNECT_TYPE", "CLIENT");
+  if (client) throw MqiFailure{MQRC_CONNECTION_NOT_AVAILABLE};
+}
+
 MQLONG Connect(PMQCHAR qmgr_name, const MQCNO* cno, PMQHCONN hconn) {
   if (!hconn) throw MqiFailure{MQRC_HCONN_ERROR};
   if (cno && std::memcmp(cno->StrucId, MQCNO_STRUC_ID, 4) != 0) throw MqiFailure{MQRC_CNO_ERROR};
+  RefuseClientConnection(cno);
   std::string home;
   try {
     home = ResolveHome("");
