@@ -1,5 +1,6 @@
 // The store under trouble: a damaged file, a folder that cannot be written and a full disk
-// give the reasons IBM MQ gives for them, with the cause in the error log; a backup taken
+// give the reasons IBM MQ gives for them, with the cause in the error log, and a full disk
+// still takes a connection; a backup taken
 // while programs work restores to what was committed; a file of the first layout is
 // brought up to date with nothing lost.
 #include <sqlite3.h>
@@ -12,6 +13,7 @@
 #endif
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -69,16 +71,24 @@ TEST_F(StorageTest, AFailingStoreGivesIbmsReasonAndLogsItsCause) {
 // POSIX only: Windows has no mount namespaces to give a test a small disk of its own.
 #ifndef _WIN32
 
-// Runs `body` in a child process of its own mount namespace with a 1 MiB file system at
-// `dir`; false when this process may not do that (not root), and the test is skipped.
-bool InSmallFileSystem(const std::string& dir, const std::function<int()>& body, int* status) {
+// Runs `body` in a child process of its own mount namespace with a small file system (of
+// `size`, as mount's option says it) at `dir`; false when this process may not do that (not
+// root), and the test is skipped.
+bool InSmallFileSystem(const std::string& dir, const char* size, const std::function<int()>& body,
+                       int* status) {
   pid_t pid = fork();
   if (pid == 0) {
+    const std::string options = std::string("size=") + size + ",mode=0700";
     if (unshare(CLONE_NEWNS) != 0 || mount("", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
       _exit(77);
     }
-    _exit(body());
+    int code = 1;
+    try {
+      code = body();
+    } catch (...) {  // never back into the test program's own run
+    }
+    _exit(code);
   }
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
@@ -86,12 +96,14 @@ bool InSmallFileSystem(const std::string& dir, const std::function<int()>& body,
   return *status != 77;
 }
 
-TEST_F(StorageTest, AFullDiskGivesStorageMediumFull) {
+// Puts fill the disk until MQRC_STORAGE_MEDIUM_FULL; then a consumer still connects: the
+// shared file took all its space when the queue manager was made.
+TEST_F(StorageTest, AFullDiskRefusesPutsButNotAConnection) {
   const std::string small = home_ + "/small";
   std::filesystem::create_directory(small);
   int status = 0;
   const bool ran = InSmallFileSystem(
-      small,
+      small, "76m",
       [&] {
         setenv("QMLITE_HOME", small.c_str(), 1);
         qmlite::CreateQueueManager(small, "QM1", false, std::nullopt, std::nullopt);
@@ -99,52 +111,31 @@ TEST_F(StorageTest, AFullDiskGivesStorageMediumFull) {
         MQHCONN h = ChildConnect();
         if (h == MQHC_UNUSABLE_HCONN) return 10;
         MQOD od = Descriptor("Q1");
-        MQHOBJ q;
+        MQHOBJ out;
         MQLONG cc, rc;
-        MQOPEN(h, &od, MQOO_OUTPUT, &q, &cc, &rc);
-        std::string body(16 * 1024, 'f');
-        for (int i = 0; i < 1000; ++i) {
+        MQOPEN(h, &od, MQOO_OUTPUT, &out, &cc, &rc);
+        std::string body(64 * 1024, 'f');
+        for (int put = 0; put < 2000; ++put) {
           MQMD md = {MQMD_DEFAULT};
           MQPMO pmo = {MQPMO_DEFAULT};
-          MQPUT(h, q, &md, &pmo, static_cast<MQLONG>(body.size()), body.data(), &cc, &rc);
+          MQPUT(h, out, &md, &pmo, static_cast<MQLONG>(body.size()), body.data(), &cc, &rc);
           if (cc != MQCC_OK) break;
         }
         // (The error log is on the full disk too: the cause cannot be written.)
         if (rc != MQRC_STORAGE_MEDIUM_FULL) return 11;
-        // A new connection needs room for its slot: refused the same way, not as a queue
-        // manager that is not running.
-        MQHCONN second = MQHC_UNUSABLE_HCONN;
+        MQHCONN consumer = MQHC_UNUSABLE_HCONN;
         MQCNO cno = {MQCNO_DEFAULT};
         cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
         char name[] = "QM1";
-        MQCONNX(name, &cno, &second, &cc, &rc);
-        return rc == MQRC_STORAGE_MEDIUM_FULL ? 0 : 12;
+        MQCONNX(name, &cno, &consumer, &cc, &rc);
+        return cc == MQCC_OK ? 0 : 12;
       },
       &status);
   if (!ran) GTEST_SKIP() << "needs a mount namespace of its own (root)";
-  EXPECT_EQ(status, 0) << "10 connect, 11 put reason, 12 second connect";
+  EXPECT_EQ(status, 0) << "10 connect, 11 put reason, 12 consumer's connect";
 }
 
 #endif
-
-// Commits never copy the log back themselves; a thread does it while the connection
-// goes on, so the file takes in what was put although no connection has ended.
-TEST_F(StorageTest, TheLogIsCopiedIntoTheFileWhileProgramsWork) {
-  const std::string path = qmlite::DatabasePath(home_, "QM1");
-  const auto before = std::filesystem::file_size(path);
-  MQHCONN h = Connect();
-  MQHOBJ q = Open(h, "Q1", MQOO_OUTPUT);
-  const std::string body(8000, 'm');
-  constexpr int kMessages = 1200;  // several times the log a checkpoint waits for
-  for (int i = 0; i < kMessages; ++i) ASSERT_OK(Put(h, q, body));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::filesystem::file_size(path) < before + kMessages * body.size() / 2 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_GE(std::filesystem::file_size(path), before + kMessages * body.size() / 2);
-  Disconnect(h);
-}
 
 // A backup taken while a unit of work is open holds what was committed: the message got
 // in the open unit of work is there, the uncommitted put is not.

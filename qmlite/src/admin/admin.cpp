@@ -48,6 +48,15 @@ void RemoveFolder(const std::string& path) {
   RemoveEmptyFolder(path);
 }
 
+// Removes every file and folder of queue manager `name`.
+void RemoveQueueManagerFiles(const std::string& home, const std::string& name) {
+  const std::string path = DatabasePath(home, name);
+  for (const char* suffix : {"", "-wal", "-shm"}) RemoveFile(path + suffix);
+  RemoveFile(SharedStatePath(home, name));
+  RemoveFolder(LockDirectory(home, name));
+  RemoveFolder(ErrorLogDirectory(home, name));
+}
+
 // Runs `f`, turning a store failure into an AdminError that starts with `what`, and
 // writing its cause to the queue manager's error log.
 template <typename F>
@@ -99,6 +108,14 @@ void CreateQueueManager(const std::string& home, const std::string& name, bool m
   if (!MakePrivateFolder(locks) && errno != EEXIST) {
     throw AdminError("cannot create '" + locks + "': " + std::strerror(errno));
   }
+  try {
+    // Opened once, so that the shared file takes all its disk space now: a queue manager
+    // that could be made can always take a connection.
+    QueueManager opened(home, name);
+  } catch (const StoreError& e) {
+    RemoveQueueManagerFiles(home, name);
+    throw AdminError("cannot create queue manager " + Quoted(name) + ": " + e.what());
+  }
   if (make_default) RecordDefault(home, name);
 }
 
@@ -109,10 +126,7 @@ void DeleteQueueManager(const std::string& home, const std::string& name) {
   if (AnyConnectionAlive(locks)) {
     throw AdminError("queue manager " + Quoted(name) + " is in use by a running program");
   }
-  for (const char* suffix : {"", "-wal", "-shm"}) RemoveFile(path + suffix);
-  RemoveFile(SharedStatePath(home, name));
-  RemoveFolder(locks);
-  RemoveFolder(ErrorLogDirectory(home, name));
+  RemoveQueueManagerFiles(home, name);
   auto recorded = RecordedDefault(home);
   if (recorded && *recorded == name) RecordDefault(home, std::nullopt);
 }

@@ -60,7 +60,8 @@ void Connection::CheckQuiescing(bool fail_if_quiescing) const {
 
 void Connection::CheckConnected() {
   SharedState& shared = qm->shared();
-  if (!shared.lost()) lock->KeepInPlace();
+  shared.CheckFile();
+  lock->KeepInPlace();
   // After the lock is back in place: a sweeper that took the connection for dead had
   // begun before, and has marked its slot.
   shared.CheckOwnSlot();

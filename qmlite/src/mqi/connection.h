@@ -89,9 +89,10 @@ struct Connection {
   // Every FAIL_IF_QUIESCING call ends with MQRC_Q_MGR_QUIESCING while the queue manager
   // is being stopped.
   void CheckQuiescing(bool fail_if_quiescing) const;
-  // At the start of every call: puts the connection's lock file back if it was removed,
-  // and fails the call (MQRC_CONNECTION_BROKEN) once the connection was taken for dead
-  // and swept meanwhile (shared_state.h).
+  // At the start of every call, and at every poll of a waiting get: fails the call
+  // (MQRC_CONNECTION_BROKEN) once the connection's shared file is gone, set up anew or
+  // damaged, or the connection was taken for dead and swept (shared_state.h); puts its
+  // lock file back if it was removed.
   void CheckConnected();
   // Backs out what dead connections left, at most once a second (or when `now`).
   int SweepIfDue(bool now);

@@ -496,6 +496,7 @@ MQLONG Get(MQHCONN hconn, MQHOBJ hobj, void* pmd, void* pgmo, MQLONG buffer_leng
     Clock::duration pause = kWaitSlice;
     if (!unlimited) pause = std::min<Clock::duration>(pause, deadline - now);
     shared.WaitForChange(obj.qid, seen, std::chrono::ceil<std::chrono::milliseconds>(pause));
+    conn->CheckConnected();  // a wait may be long
   }
 }
 

@@ -59,7 +59,8 @@ QueueManager::QueueManager(const std::string& home, const std::string& name)
   const std::string problem = QueueManagerFolderProblem(home, name);
   if (!problem.empty()) throw StoreError(problem, SQLITE_CANTOPEN);
   db_ = std::make_unique<Database>(DatabasePath(home, name), false);
-  shared_ = std::make_unique<SharedState>(SharedStatePath(home, name), lock_dir_, Stopped());
+  shared_ = std::make_unique<SharedState>(SharedStatePath(home, name), lock_dir_, error_log_dir_,
+                                          Stopped());
   filter_.shared = shared_.get();
   db_->SetCommitSync([this] { shared_->SyncCommitted([this] { db_->SyncLog(); }); });
   if (sqlite3_create_function_v2(db_->handle(), "unclaimed", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,

@@ -1,11 +1,14 @@
-// Shared file mappings, robust process-shared mutexes and wait words: mmap, a robust
-// pthread mutex and a futex on POSIX; on Windows a file mapping, a named mutex and a named
-// semaphore.
+// Shared file mappings, robust process-shared mutexes and wait words: mmap, flock, a
+// robust pthread mutex and a futex on POSIX; on Windows a file mapping, LockFileEx, a named
+// mutex and a named semaphore.
 #include "shared/shared_memory.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "base/errors.h"
 
@@ -13,10 +16,8 @@
 #include <winioctl.h>
 
 #include <climits>
-#include <cstring>
 #include <map>
 #include <mutex>
-#include <vector>
 
 #include "platform/file_system.h"
 #include "shared/liveness.h"
@@ -51,88 +52,89 @@ FileDescriptor OpenOrCreate(const std::string& path) {
 
 namespace {
 
-// The set-up lock is a byte far beyond the end of the file: Windows locks bar reads and
+// The lock is on a byte far beyond the end of the file: Windows locks bar reads and
 // writes of the bytes they cover, and no one reads or writes there.
-constexpr DWORD kSetUpLockOffsetHigh = 0x40000000;
+constexpr DWORD kLockOffsetHigh = 0x40000000;
 
-bool SetUpLock(HANDLE file, bool lock) {
+bool LockByte(HANDLE file, DWORD flags) {
   OVERLAPPED at{};
-  at.OffsetHigh = kSetUpLockOffsetHigh;
-  return lock ? LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0
-              : UnlockFileEx(file, 0, 1, 0, &at) != 0;
+  at.OffsetHigh = kLockOffsetHigh;
+  return LockFileEx(file, flags, 0, 1, 0, &at) != 0;
 }
 
-// Writes zeros over [offset, offset + length): in a sparse file that is what gives the
-// range its disk space.
-void WriteZeros(HANDLE file, const std::string& path, std::size_t offset, std::size_t length) {
-  static const std::vector<char> zeros(64 * 1024, 0);
-  while (length > 0) {
-    const DWORD chunk = static_cast<DWORD>(std::min(length, zeros.size()));
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-    DWORD written = 0;
-    if (!WriteFile(file, zeros.data(), chunk, &written, &at) || written != chunk) {
-      throw SystemError("cannot allocate space in '" + path + "'",
-                        ErrnoFromWindows(GetLastError()));
-    }
-    offset += chunk;
-    length -= chunk;
-  }
+bool UnlockByte(HANDLE file) {
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  return UnlockFileEx(file, 0, 1, 0, &at) != 0;
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+  throw SystemError(what + " '" + path + "'", ErrnoFromWindows(GetLastError()));
 }
 
 }  // namespace
 
-SharedFile::SharedFile(const std::string& path, std::size_t size, std::size_t allocated,
-                       const std::function<void(void* base)>& prepare)
-    : path_(path), size_(size) {
+SharedFile::SharedFile(const std::string& path, std::size_t size) : path_(path), size_(size) {
   file_ = OpenOrCreate(path);
   if (!file_.valid()) throw SystemError("cannot open '" + path + "'", errno);
   const HANDLE file = file_.handle();
-  if (!SetUpLock(file, true)) {
-    throw SystemError("cannot lock '" + path + "'", ErrnoFromWindows(GetLastError()));
-  }
+  alone_ = LockByte(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY);
+  if (!alone_ && !LockByte(file, 0)) Fail("cannot lock", path);
   LARGE_INTEGER current{};
-  if (!GetFileSizeEx(file, &current)) {
-    throw SystemError("cannot read '" + path + "'", ErrnoFromWindows(GetLastError()));
-  }
-  if (static_cast<std::size_t>(current.QuadPart) < size) {
-    // Sparse, so that only the pages given by Allocate take disk space; where the file
-    // system has no sparse files the whole size is allocated here, which is as safe.
-    DWORD returned = 0;
-    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-      throw SystemError("cannot size '" + path + "'", ErrnoFromWindows(GetLastError()));
-    }
-    // Only a file no one has mapped yet is short, so nobody's data is overwritten.
-    WriteZeros(file, path, 0, allocated);
-  }
-  const auto size64 = static_cast<std::uint64_t>(size);
-  mapping_.Reset(CreateFileMappingW(file, nullptr, PAGE_READWRITE, static_cast<DWORD>(size64 >> 32),
-                                    static_cast<DWORD>(size64 & 0xFFFFFFFFu), nullptr));
-  if (!mapping_.valid()) {
-    throw SystemError("cannot map '" + path + "'", ErrnoFromWindows(GetLastError()));
-  }
-  base_ = MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, size);
-  if (!base_) throw SystemError("cannot map '" + path + "'", ErrnoFromWindows(GetLastError()));
-  try {
-    prepare(base_);
-  } catch (...) {
-    UnmapViewOfFile(base_);
-    SetUpLock(file, false);
-    throw;
-  }
-  SetUpLock(file, false);
+  if (!GetFileSizeEx(file, &current)) Fail("cannot read", path);
+  empty_ = current.QuadPart == 0;
+  if (static_cast<std::size_t>(current.QuadPart) >= size) Map();
 }
 
 SharedFile::~SharedFile() {
   if (base_) UnmapViewOfFile(base_);
 }
 
-void SharedFile::Allocate(std::size_t offset, std::size_t length) {
-  WriteZeros(file_.handle(), path_, offset, length);
+void SharedFile::Map() {
+  const auto size64 = static_cast<std::uint64_t>(size_);
+  mapping_.Reset(CreateFileMappingW(file_.handle(), nullptr, PAGE_READWRITE,
+                                    static_cast<DWORD>(size64 >> 32),
+                                    static_cast<DWORD>(size64 & 0xFFFFFFFFu), nullptr));
+  if (!mapping_.valid()) Fail("cannot map", path_);
+  base_ = MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, size_);
+  if (!base_) Fail("cannot map", path_);
+}
+
+void SharedFile::Extend() {
+  if (base_) {
+    UnmapViewOfFile(base_);
+    base_ = nullptr;
+    mapping_.Reset();
+  }
+  const HANDLE file = file_.handle();
+  // Not sparse (a file of an older qmlite was): NTFS gives a file that is not sparse all
+  // its clusters when its end is set.
+  FILE_SET_SPARSE_BUFFER dense{FALSE};
+  DWORD returned = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, &dense, sizeof dense, nullptr, 0, &returned, nullptr);
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size_);
+  if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    Fail("cannot allocate space in", path_);
+  }
+  Map();
+}
+
+void SharedFile::Share() {
+  if (!alone_) return;
+  const HANDLE file = file_.handle();
+  // Windows cannot turn one lock into the other: the shared one is taken first, so that
+  // the file is never unlocked.
+  if (!LockByte(file, 0) || !UnlockByte(file)) Fail("cannot lock", path_);
+  alone_ = false;
+}
+
+bool SharedFile::InPlace() const {
+  FILE_STANDARD_INFO info{};
+  // A mapped file cannot be cut short on Windows; a removed one waits, its deletion
+  // pending, until its last handle closes.
+  return !GetFileInformationByHandleEx(file_.handle(), FileStandardInfo, &info, sizeof info) ||
+         (!info.DeletePending && info.EndOfFile.QuadPart >= static_cast<LONGLONG>(size_));
 }
 
 namespace {
@@ -165,14 +167,22 @@ HANDLE SemaphoreNamed(const char* name) {
   });
 }
 
+constexpr char kNamePrefix[] = "Global\\qmlite-";
+
 // A name no earlier set-up used: an object of one, still held open by a process that has
 // not noticed, is never mistaken for this one's. Global, so that the connections of every
 // session of the machine (a service's among them) meet on it.
 template <std::size_t N>
 void FreshName(char (&name)[N]) {
-  const std::string fresh = "Global\\qmlite-" + RandomHex(16);
+  const std::string fresh = kNamePrefix + RandomHex(16);
   std::memset(name, 0, N);
   std::memcpy(name, fresh.data(), std::min(fresh.size(), N - 1));
+}
+
+// Whether `name`, as found in a file that may be damaged, is one FreshName wrote.
+template <std::size_t N>
+bool IsFreshName(const char (&name)[N]) {
+  return strnlen(name, N) < N && std::strncmp(name, kNamePrefix, sizeof kNamePrefix - 1) == 0;
 }
 
 }  // namespace
@@ -197,6 +207,8 @@ bool ProcessMutex::Lock() {
   }
 }
 
+bool ProcessMutex::Sound() const { return IsFreshName(name_); }
+
 void ProcessMutex::Unlock() { ReleaseMutex(MutexNamed(name_)); }
 
 void WaitWord::Initialize(WaitWord* at) {
@@ -206,6 +218,8 @@ void WaitWord::Initialize(WaitWord* at) {
   // Opened here for the same reason as the mutex: it lasts while some process holds it.
   SemaphoreNamed(at->name_);
 }
+
+bool WaitWord::Sound() const { return IsFreshName(name_); }
 
 void WaitWord::Wait(std::uint32_t seen, std::chrono::milliseconds timeout) {
   sleepers_.fetch_add(1);
@@ -231,39 +245,49 @@ std::string BootId() { return std::string(); }
 
 #else
 
-SharedFile::SharedFile(const std::string& path, std::size_t size, std::size_t allocated,
-                       const std::function<void(void* base)>& prepare)
-    : path_(path), size_(size) {
+SharedFile::SharedFile(const std::string& path, std::size_t size) : path_(path), size_(size) {
   file_ = OpenOrCreate(path);
   if (!file_.valid()) throw SystemError("cannot open '" + path + "'", errno);
-  if (flock(file_.get(), LOCK_EX) != 0) throw SystemError("cannot lock '" + path + "'", errno);
+  alone_ = flock(file_.get(), LOCK_EX | LOCK_NB) == 0;
+  if (!alone_ && flock(file_.get(), LOCK_SH) != 0) {
+    throw SystemError("cannot lock '" + path + "'", errno);
+  }
   struct stat st {};
   if (fstat(file_.get(), &st) != 0) throw SystemError("cannot read '" + path + "'", errno);
-  if (static_cast<std::size_t>(st.st_size) < size &&
-      ftruncate(file_.get(), static_cast<off_t>(size)) != 0) {
-    throw SystemError("cannot size '" + path + "'", errno);
-  }
-  void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_.get(), 0);
-  if (map == MAP_FAILED) throw SystemError("cannot map '" + path + "'", errno);
-  base_ = map;
-  try {
-    Allocate(0, allocated);
-    prepare(base_);
-  } catch (...) {
-    munmap(base_, size_);
-    throw;
-  }
-  flock(file_.get(), LOCK_UN);
+  if (!S_ISREG(st.st_mode)) throw StoreError("'" + path + "' is not a file", SQLITE_CANTOPEN);
+  empty_ = st.st_size == 0;
+  if (static_cast<std::size_t>(st.st_size) >= size) Map();
 }
 
 SharedFile::~SharedFile() {
   if (base_) munmap(base_, size_);
 }
 
-void SharedFile::Allocate(std::size_t offset, std::size_t length) {
-  const int rc =
-      posix_fallocate(file_.get(), static_cast<off_t>(offset), static_cast<off_t>(length));
+void SharedFile::Map() {
+  void* map = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, file_.get(), 0);
+  if (map == MAP_FAILED) throw SystemError("cannot map '" + path_ + "'", errno);
+  base_ = map;
+}
+
+void SharedFile::Extend() {
+  if (ftruncate(file_.get(), static_cast<off_t>(size_)) != 0) {
+    throw SystemError("cannot size '" + path_ + "'", errno);
+  }
+  const int rc = posix_fallocate(file_.get(), 0, static_cast<off_t>(size_));
   if (rc != 0) throw SystemError("cannot allocate space in '" + path_ + "'", rc);
+  if (!base_) Map();
+}
+
+void SharedFile::Share() {
+  if (!alone_) return;
+  if (flock(file_.get(), LOCK_SH) != 0) throw SystemError("cannot lock '" + path_ + "'", errno);
+  alone_ = false;
+}
+
+bool SharedFile::InPlace() const {
+  struct stat st {};
+  return fstat(file_.get(), &st) != 0 ||
+         (st.st_nlink > 0 && static_cast<std::size_t>(st.st_size) >= size_);
 }
 
 void ProcessMutex::Initialize(ProcessMutex* at) {
@@ -275,13 +299,16 @@ void ProcessMutex::Initialize(ProcessMutex* at) {
   pthread_mutexattr_destroy(&attr);
 }
 
+bool ProcessMutex::Sound() const { return true; }
+
 bool ProcessMutex::Lock() {
   const int rc = pthread_mutex_lock(&mutex_);
+  if (rc == 0) return false;
   if (rc == EOWNERDEAD) {
     pthread_mutex_consistent(&mutex_);
     return true;
   }
-  return false;
+  throw SystemError("cannot lock the shared mutex", rc);
 }
 
 void ProcessMutex::Unlock() { pthread_mutex_unlock(&mutex_); }
@@ -290,6 +317,8 @@ void WaitWord::Initialize(WaitWord* at) {
   at->value_.store(0);
   at->sleepers_.store(0);
 }
+
+bool WaitWord::Sound() const { return true; }
 
 // The futex is not private: the word is in memory that other processes map.
 void WaitWord::Wait(std::uint32_t seen, std::chrono::milliseconds timeout) {

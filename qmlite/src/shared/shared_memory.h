@@ -21,25 +21,40 @@
 
 namespace qmlite {
 
+// A file mapped shared, and the lock that says who may set it up: every process that has
+// it mapped holds a shared lock on it for as long as it does, so that a process can set it
+// up (size it, give it its disk space, write its first content) only while it has the file
+// to itself.
 class SharedFile {
  public:
-  // Opens or creates (mode 0600) the file at `path`, sizes it to `size` bytes of which
-  // only the first `allocated` get disk blocks, and maps it. `prepare` runs with the
-  // mapping while this process holds the file's exclusive lock, so that only one process
-  // at a time can set it up. Throws StoreError naming the file.
-  SharedFile(const std::string& path, std::size_t size, std::size_t allocated,
-             const std::function<void(void* base)>& prepare);
+  // Opens the file at `path`, or creates it (only the user's) when there is none, never
+  // through a link; takes the lock alone when no other process has the file open, else
+  // shared (waiting for a set-up under way); and maps it when it holds `size` bytes.
+  // Throws StoreError naming the file.
+  SharedFile(const std::string& path, std::size_t size);
   ~SharedFile();
   SharedFile(const SharedFile&) = delete;
   SharedFile& operator=(const SharedFile&) = delete;
 
-  void* base() const { return base_; }
   const std::string& path() const { return path_; }
-  // Gives [offset, offset + length) disk blocks, so that a store there never faults on a
-  // full disk; throws StoreError (SQLITE_FULL for a full disk) when it cannot.
-  void Allocate(std::size_t offset, std::size_t length);
+  // Whether no other process has the file open: only then may it be set up.
+  bool alone() const { return alone_; }
+  // Whether the file was empty when opened (new, or cut to nothing).
+  bool empty() const { return empty_; }
+  // The mapping; null when the file is shorter than `size`.
+  void* base() const { return base_; }
+  // Alone: sizes the file, gives all of it its disk space (so that a store there never
+  // faults on a full disk) and maps it. Throws StoreError (SQLITE_FULL for a full disk).
+  void Extend();
+  // Lets the lock go from alone to shared, once the content is set up or found good.
+  void Share();
+  // Whether the file is still where it was opened, whole: false once it was removed,
+  // replaced or cut short, after which its mapping must not be touched.
+  bool InPlace() const;
 
  private:
+  void Map();
+
   std::string path_;
   FileDescriptor file_;
 #ifdef _WIN32
@@ -47,15 +62,21 @@ class SharedFile {
 #endif
   void* base_ = nullptr;
   std::size_t size_ = 0;
+  bool alone_ = false;
+  bool empty_ = false;
 };
 
 class ProcessMutex {
  public:
   // Sets up a mutex in shared memory that `at` points to (zeroed or stale).
   static void Initialize(ProcessMutex* at);
+  // Whether the mutex as found in a file that may be damaged can be locked: on Windows
+  // its name must be one Initialize wrote; on POSIX its bytes are the system's, which
+  // cannot be checked (Lock then fails, or waits, as the system decides).
+  bool Sound() const;
   // Returns true when the previous owner died holding the mutex: what it guards may be
   // half changed, and the caller must cope. The thread that locks unlocks. Throws
-  // StoreError on Windows when the named mutex cannot be opened or waited for.
+  // StoreError when the mutex cannot be locked (on Windows, opened or waited for).
   bool Lock();
   void Unlock();
 
@@ -77,6 +98,8 @@ class WaitWord {
   // Sets up a counter in shared memory that `at` points to (zeroed or stale). Throws
   // StoreError on Windows when the semaphore cannot be made.
   static void Initialize(WaitWord* at);
+  // As ProcessMutex::Sound, for the semaphore's name on Windows.
+  bool Sound() const;
   std::uint32_t value() const { return value_.load(); }
   // Returns once the value is no longer `seen`, or after `timeout`; it may return early.
   void Wait(std::uint32_t seen, std::chrono::milliseconds timeout);

@@ -1,4 +1,4 @@
-// The layout of the shared state and its operations.
+// The layout of the shared state, its set-up and checks, and its operations.
 #include "shared/shared_state.h"
 
 #include <sqlite3.h>
@@ -8,6 +8,8 @@
 
 #include "base/attributes.h"
 #include "base/errors.h"
+#include "platform/error_log.h"
+#include "platform/random_bytes.h"
 #include "shared/liveness.h"
 
 namespace qmlite {
@@ -30,6 +32,13 @@ constexpr std::uint64_t kRemovedRing = 256;
 // A slot being swept keeps its claims, hiding their messages, until the sweep has put the
 // store right; its owner, if it lives after all, can no longer use it.
 enum SlotState : std::uint32_t { kFree = 0, kInUse = 1, kSweeping = 2 };
+
+// Gets under syncpoint stop at kMaxUncommittedMessages; one more is room for the claim of
+// a get outside syncpoint.
+constexpr std::uint32_t kClaimsPerSlot = kMaxUncommittedMessages + 1;
+constexpr std::uint32_t kSlotCount = SharedState::kSlots;
+constexpr std::uint32_t kHandleCount = SharedState::kHandlesPerSlot;
+constexpr std::size_t kLockIdLength = 32;  // RandomHex(16), as liveness.h makes them
 
 struct ClaimRecord {
   std::atomic<std::int64_t> seq;
@@ -61,6 +70,7 @@ struct SharedHeader {
   std::uint64_t magic;
   std::uint32_t layout;
   char boot_id[40];
+  std::uint64_t generation;  // new at every set-up, never 0
   ProcessMutex mutex;
   std::atomic<std::uint32_t> quiescing;
   std::atomic<std::uint32_t> slot_limit;  // slots at and above it were never used
@@ -79,20 +89,53 @@ struct SharedSlot {
   char lock_id[40];
   std::atomic<std::uint32_t> claim_count;
   std::atomic<std::uint32_t> handle_count;
-  HandleRecord handles[SharedState::kHandlesPerSlot];
-  // Gets under syncpoint stop at kMaxUncommittedMessages; one more is room for the claim
-  // of a get outside syncpoint.
-  ClaimRecord claims[kMaxUncommittedMessages + 1];
+  HandleRecord handles[kHandleCount];
+  ClaimRecord claims[kClaimsPerSlot];
 };
 
 namespace {
 
-// The header has pages of its own and each slot starts on a page, so that each slot's
-// pages can be allocated when a connection takes it.
+// The header has pages of its own and each slot starts on a page.
 constexpr std::size_t kHeaderBytes = RoundUp(sizeof(SharedHeader));
 constexpr std::size_t kSlotBytes = RoundUp(sizeof(SharedSlot));
+constexpr std::size_t kFileBytes = kHeaderBytes + kSlotCount * kSlotBytes;
+
+bool IsLockId(const char* id, std::size_t size) {
+  const std::size_t length = strnlen(id, size);
+  return length == kLockIdLength && std::all_of(id, id + length, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::uint64_t NewGeneration() {
+  std::uint64_t generation = 0;
+  while (generation == 0) {
+    if (!RandomBytes(reinterpret_cast<unsigned char*>(&generation), sizeof generation))
+      throw StoreError("no random bytes", 0);
+  }
+  return generation;
+}
 
 }  // namespace
+
+// The shared mutex, held. A process that died holding it may have deleted messages without
+// claims (administration) and not yet moved the arrivals that tell readers so: they are
+// moved here, so that no reader offers what it read before. Every other change under the
+// mutex is published by a single store, and the dead process's own slot is swept by its
+// free lock, so nothing else needs repair.
+class SharedState::HeldMutex {
+ public:
+  explicit HeldMutex(SharedState& state) : lock_(state.header().mutex) {
+    if (!lock_.owner_died()) return;
+    state.MoveAllArrivals();
+    WriteErrorLog(state.error_log_dir_, "a program died holding the mutex of '" +
+                                            state.file_->path() +
+                                            "'; the queues' arrivals were moved on");
+  }
+
+ private:
+  ProcessLock lock_;
+};
 
 SharedHeader& SharedState::header() const { return *static_cast<SharedHeader*>(file_->base()); }
 
@@ -110,45 +153,132 @@ SharedSlot& SharedState::slot(int index) const {
                                         static_cast<std::size_t>(index) * kSlotBytes);
 }
 
+std::uint32_t SharedState::Bounded(std::uint32_t count, std::uint32_t limit,
+                                   const char* what) const {
+  if (count <= limit) return count;
+  if (damage_.empty()) {
+    damage_ =
+        std::string(what) + " " + std::to_string(count) + " is above " + std::to_string(limit);
+  }
+  return limit;
+}
+
+std::string SharedState::LockIdOf(int index, const SharedSlot& s) const {
+  if (IsLockId(s.lock_id, sizeof s.lock_id)) return std::string(s.lock_id, kLockIdLength);
+  if (damage_.empty()) {
+    damage_ = "the lock file name of slot " + std::to_string(index) + " is not one qmlite makes";
+  }
+  return std::string();
+}
+
 template <typename F>
 void SharedState::EachSlotInUse(F&& f) const {
-  const int limit = static_cast<int>(header().slot_limit.load(std::memory_order_acquire));
-  for (int i = 0; i < limit; ++i) {
-    const SharedSlot& s = slot(i);
-    if (s.state.load(std::memory_order_relaxed) != kFree) f(i, s);
+  const std::uint32_t limit =
+      Bounded(header().slot_limit.load(std::memory_order_acquire), kSlotCount, "the slot limit");
+  for (std::uint32_t i = 0; i < limit; ++i) {
+    const SharedSlot& s = slot(static_cast<int>(i));
+    if (s.state.load(std::memory_order_relaxed) != kFree) f(static_cast<int>(i), s);
   }
 }
 
-SharedState::SharedState(const std::string& path, const std::string& lock_dir, bool quiescing)
-    : lock_dir_(lock_dir) {
+std::string SharedState::SlotProblem(const SharedSlot& s) const {
+  const std::uint32_t state = s.state.load();
+  if (state > kSweeping) return "its state " + std::to_string(state) + " is none qmlite writes";
+  if (state == kFree) return "";
+  if (s.claim_count.load() > kClaimsPerSlot) {
+    return "its claim count " + std::to_string(s.claim_count.load()) + " is above " +
+           std::to_string(kClaimsPerSlot);
+  }
+  if (s.handle_count.load() > kHandleCount) {
+    return "its handle count " + std::to_string(s.handle_count.load()) + " is above " +
+           std::to_string(kHandleCount);
+  }
+  if (!IsLockId(s.lock_id, sizeof s.lock_id)) return "its lock file name is not one qmlite makes";
+  return "";
+}
+
+std::string SharedState::Problem(const std::string& boot) const {
+  const SharedHeader& h = header();
+  if (h.magic != kMagic) return "it is not set up";
+  if (h.layout != kLayout) return "it has the layout of another qmlite version";
+  if (std::strncmp(h.boot_id, boot.c_str(), sizeof h.boot_id) != 0) {
+    return "it was set up before the machine last started";
+  }
+  if (h.generation == 0 || h.quiescing.load() > 1 || !h.mutex.Sound() ||
+      !std::all_of(std::begin(h.changes), std::end(h.changes),
+                   [](const WaitWord& word) { return word.Sound(); })) {
+    return "it is damaged: its header holds values qmlite never writes";
+  }
+  const std::uint32_t limit = h.slot_limit.load();
+  if (limit > kSlotCount) {
+    return "it is damaged: its slot limit " + std::to_string(limit) + " is above " +
+           std::to_string(kSlotCount);
+  }
+  for (std::uint32_t i = 0; i < limit; ++i) {
+    const std::string problem = SlotProblem(slot(static_cast<int>(i)));
+    if (!problem.empty()) return "it is damaged: in slot " + std::to_string(i) + ", " + problem;
+  }
+  return "";
+}
+
+void SharedState::SetUp(const std::string& boot, bool quiescing) {
+  SharedHeader& h = header();
+  // The slots of a file of this layout are kept where they pass the checks: those in use
+  // belong to dead connections, which the sweep then backs out, counts raised.
+  std::uint32_t kept = 0;
+  if (h.magic == kMagic && h.layout == kLayout) {
+    kept = std::min(h.slot_limit.load(), kSlotCount);
+    for (std::uint32_t i = 0; i < kept; ++i) {
+      SharedSlot& s = slot(static_cast<int>(i));
+      if (SlotProblem(s).empty()) continue;
+      s.state.store(kFree);
+      s.claim_count.store(0);
+      s.handle_count.store(0);
+    }
+  }
+  std::memset(static_cast<void*>(&h), 0, sizeof(SharedHeader));
+  ProcessMutex::Initialize(&h.mutex);
+  for (WaitWord& word : h.changes) WaitWord::Initialize(&word);
+  h.layout = kLayout;
+  std::strncpy(h.boot_id, boot.c_str(), sizeof h.boot_id - 1);
+  h.generation = NewGeneration();
+  h.quiescing.store(quiescing ? 1 : 0);
+  h.slot_limit.store(kept);
+  h.magic = kMagic;
+}
+
+SharedState::SharedState(const std::string& path, const std::string& lock_dir,
+                         const std::string& error_log_dir, bool quiescing)
+    : lock_dir_(lock_dir), error_log_dir_(error_log_dir) {
   const std::string boot = BootId();
-  file_ = std::make_unique<SharedFile>(
-      path, kHeaderBytes + kSlots * kSlotBytes, kHeaderBytes, [&](void* base) {
-        auto* h = static_cast<SharedHeader*>(base);
-        const bool same_boot = std::strncmp(h->boot_id, boot.c_str(), sizeof h->boot_id) == 0;
-        if (h->magic == kMagic && h->layout == kLayout && same_boot) return;
-        if (h->magic == kMagic && same_boot && AnyConnectionAlive(lock_dir)) {
-          throw StoreError("'" + path + "' is in use by programs of another qmlite version",
-                           SQLITE_CANTOPEN);
-        }
-        // New, left from before the last restart, or of another layout that nobody uses:
-        // what its slots say belongs to processes that are gone.
-        const std::uint32_t used = h->magic == kMagic ? h->slot_limit.load() : 0;
-        for (std::uint32_t i = 0; i < used && i < static_cast<std::uint32_t>(kSlots); ++i) {
-          auto* s = reinterpret_cast<SharedSlot*>(static_cast<char*>(base) + kHeaderBytes +
-                                                  i * kSlotBytes);
-          s->state.store(kFree);
-          s->claim_count.store(0);
-          s->handle_count.store(0);
-        }
-        std::memset(static_cast<void*>(h), 0, sizeof(SharedHeader));
-        ProcessMutex::Initialize(&h->mutex);
-        for (WaitWord& word : h->changes) WaitWord::Initialize(&word);
-        h->layout = kLayout;
-        std::strncpy(h->boot_id, boot.c_str(), sizeof h->boot_id - 1);
-        h->quiescing.store(quiescing ? 1 : 0);
-        h->magic = kMagic;
-      });
+  file_ = std::make_unique<SharedFile>(path, kFileBytes);
+  const std::string problem = file_->empty()  ? "it is empty"
+                              : file_->base() ? Problem(boot)
+                                              : "it is shorter than its layout";
+  if (problem.empty()) {
+    generation_ = header().generation;
+    file_->Share();
+    return;
+  }
+  const auto refuse = [&](const std::string& because) {
+    return StoreError("the queue manager's shared file '" + path + "' cannot be used: " + problem +
+                          ", and " + because + ": it is set up anew once none is",
+                      SQLITE_CANTOPEN, MQRC_Q_MGR_NOT_AVAILABLE);
+  };
+  // Only when no one can be using it: not mapped by any other process (a program of this
+  // queue manager, or a command), and no program of the queue manager alive (one may have
+  // mapped a file that is no longer at this path).
+  if (!file_->alone()) throw refuse("other programs have it open");
+  if (AnyConnectionAlive(lock_dir)) throw refuse("programs are connected to the queue manager");
+  file_->Extend();
+  SetUp(boot, quiescing);
+  if (!file_->empty()) {
+    WriteErrorLog(error_log_dir, "the queue manager's shared file '" + path +
+                                     "' was set up anew, as " + problem +
+                                     "; the work of the programs that used it is backed out");
+  }
+  generation_ = header().generation;
+  file_->Share();
 }
 
 SharedState::~SharedState() = default;
@@ -183,22 +313,39 @@ void SharedState::WaitForChange(std::int64_t qid, std::uint32_t seen,
   WordOf(qid).Wait(seen, timeout);
 }
 
+void SharedState::CheckFile() {
+  if (!lost_.empty()) Lose(lost_);
+  const std::string file = "the queue manager's shared file '" + file_->path() + "'";
+  if (!file_->InPlace()) {
+    Lose(file + " was removed, replaced or cut short while this connection used it");
+  }
+  const SharedHeader& h = header();
+  if (h.magic != kMagic || h.layout != kLayout || h.generation != generation_) {
+    Lose(file + " was set up anew while this connection used it");
+  }
+  Bounded(h.slot_limit.load(), kSlotCount, "the slot limit");
+  if (own_slot_ >= 0) {
+    const SharedSlot& s = slot(own_slot_);
+    Bounded(s.claim_count.load(), kClaimsPerSlot, "this connection's claim count");
+    Bounded(s.handle_count.load(), kHandleCount, "this connection's handle count");
+  }
+  if (!damage_.empty()) Lose(file + " is damaged: " + damage_);
+}
+
 int SharedState::AcquireSlot(const std::string& lock_id, std::int32_t pid) {
   SharedHeader& h = header();
   int found = -1;
   {
-    ProcessLock lock(h.mutex);
-    for (int i = 0; i < kSlots; ++i) {
-      if (static_cast<std::uint32_t>(i) >= h.slot_limit.load() || slot(i).state.load() == kFree) {
-        found = i;
+    HeldMutex lock(*this);
+    const std::uint32_t limit = Bounded(h.slot_limit.load(), kSlotCount, "the slot limit");
+    for (std::uint32_t i = 0; i < kSlotCount; ++i) {
+      if (i >= limit || slot(static_cast<int>(i)).state.load() == kFree) {
+        found = static_cast<int>(i);
         break;
       }
     }
     if (found < 0) return -1;
-    // Taken before its space is allocated, so no other connection picks it meanwhile; a
-    // slot below the limit was allocated by an earlier owner.
-    if (static_cast<std::uint32_t>(found) >= h.slot_limit.load()) {
-      file_->Allocate(kHeaderBytes + static_cast<std::size_t>(found) * kSlotBytes, kSlotBytes);
+    if (static_cast<std::uint32_t>(found) >= limit) {
       h.slot_limit.store(static_cast<std::uint32_t>(found) + 1);
     }
     SharedSlot& s = slot(found);
@@ -235,12 +382,11 @@ void SharedState::CheckOwnSlot() {
 }
 
 void SharedState::FreeSlot(const SlotOwner& owner) {
-  SharedHeader& h = header();
   bool claimed = false;
   {
-    ProcessLock lock(h.mutex);
+    HeldMutex lock(*this);
     SharedSlot& s = slot(owner.slot);
-    if (s.state.load() == kFree || owner.lock_id != s.lock_id) return;
+    if (s.state.load() == kFree || owner.lock_id != LockIdOf(owner.slot, s)) return;
     claimed = s.claim_count.load() > 0;
     if (claimed) MoveAllArrivals();
     s.claim_count.store(0);
@@ -252,9 +398,13 @@ void SharedState::FreeSlot(const SlotOwner& owner) {
 
 std::vector<SlotOwner> SharedState::SlotsInUse(int except_slot) {
   std::vector<SlotOwner> owners;
-  ProcessLock lock(header().mutex);
+  HeldMutex lock(*this);
   EachSlotInUse([&](int i, const SharedSlot& s) {
-    if (i != except_slot) owners.push_back({i, std::string(s.lock_id)});
+    if (i == except_slot) return;
+    // A slot whose lock id is damaged names no file: it is left alone (and the damage is
+    // noted), never made into a path.
+    std::string id = LockIdOf(i, s);
+    if (!id.empty()) owners.push_back({i, std::move(id)});
   });
   return owners;
 }
@@ -264,7 +414,8 @@ std::int32_t SharedState::PidOf(int index) const { return slot(index).pid.load()
 bool SharedState::IsClaimed(std::int64_t seq, int* owner) const {
   bool claimed = false;
   EachSlotInUse([&](int i, const SharedSlot& s) {
-    const std::uint32_t count = s.claim_count.load(std::memory_order_acquire);
+    const std::uint32_t count =
+        Bounded(s.claim_count.load(std::memory_order_acquire), kClaimsPerSlot, "a claim count");
     for (std::uint32_t c = 0; c < count && !claimed; ++c) {
       if (s.claims[c].seq.load(std::memory_order_relaxed) == seq) {
         claimed = true;
@@ -279,7 +430,7 @@ SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::in
                                             std::int32_t backout, ClaimKind kind,
                                             const QueueStamp& read) {
   SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
+  HeldMutex lock(*this);
   SharedSlot& s = Own(index);
   if (IsClaimed(seq)) return ClaimResult::kTaken;
   // Removals are counted under the mutex, so none can come between this look and the claim.
@@ -293,8 +444,8 @@ SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::in
       }
     }
   }
-  const std::uint32_t count = s.claim_count.load();
-  if (count >= static_cast<std::uint32_t>(kMaxUncommittedMessages) + 1) return ClaimResult::kFull;
+  const std::uint32_t count = Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count");
+  if (count >= kClaimsPerSlot) return ClaimResult::kFull;
   ClaimRecord& record = s.claims[count];
   record.qid = qid;
   record.backout = backout;
@@ -306,19 +457,18 @@ SharedState::ClaimResult SharedState::Claim(int index, std::int64_t seq, std::in
 }
 
 void SharedState::SetLastClaimBackout(int index, std::int32_t backout) {
-  ProcessLock lock(header().mutex);
+  HeldMutex lock(*this);
   SharedSlot& s = Own(index);
-  const std::uint32_t count = s.claim_count.load();
+  const std::uint32_t count = Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count");
   if (count > 0) s.claims[count - 1].backout = backout;
 }
 
 void SharedState::EndLastClaim(int index, bool removed) {
-  SharedHeader& h = header();
   std::int64_t qid = 0;
   {
-    ProcessLock lock(h.mutex);
+    HeldMutex lock(*this);
     SharedSlot& s = Own(index);
-    const std::uint32_t count = s.claim_count.load();
+    const std::uint32_t count = Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count");
     if (count == 0) return;
     const ClaimRecord& last = s.claims[count - 1];
     qid = last.qid;
@@ -344,24 +494,23 @@ void SharedState::MoveAllArrivals() {
 }
 
 void SharedState::MarkCommitting(int index, bool committing) {
-  ProcessLock lock(header().mutex);
+  HeldMutex lock(*this);
   SharedSlot& s = Own(index);
   const auto from =
       static_cast<std::int32_t>(committing ? ClaimKind::kGot : ClaimKind::kCommitting);
   const auto to = static_cast<std::int32_t>(committing ? ClaimKind::kCommitting : ClaimKind::kGot);
-  const std::uint32_t count = s.claim_count.load();
+  const std::uint32_t count = Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count");
   for (std::uint32_t c = 0; c < count; ++c) {
     if (s.claims[c].kind.load() == from) s.claims[c].kind.store(to);
   }
 }
 
 void SharedState::ReleaseClaims(int index, bool removed) {
-  SharedHeader& h = header();
   std::vector<std::int64_t> queues;
   {
-    ProcessLock lock(h.mutex);
+    HeldMutex lock(*this);
     SharedSlot& s = Own(index);
-    const std::uint32_t count = s.claim_count.load();
+    const std::uint32_t count = Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count");
     if (count == 0) return;
     for (std::uint32_t c = 0; c < count; ++c) {
       const std::int64_t qid = s.claims[c].qid;
@@ -378,10 +527,9 @@ void SharedState::ReleaseClaims(int index, bool removed) {
 
 namespace {
 
-// Under the mutex.
-std::vector<ClaimInfo> ClaimsIn(const SharedSlot& s) {
+// Under the mutex; `count` is the slot's claim count, bounded.
+std::vector<ClaimInfo> ClaimsIn(const SharedSlot& s, std::uint32_t count) {
   std::vector<ClaimInfo> claims;
-  const std::uint32_t count = s.claim_count.load();
   claims.reserve(count);
   for (std::uint32_t c = 0; c < count; ++c) {
     claims.push_back({s.claims[c].seq.load(), s.claims[c].qid,
@@ -393,26 +541,29 @@ std::vector<ClaimInfo> ClaimsIn(const SharedSlot& s) {
 }  // namespace
 
 std::vector<ClaimInfo> SharedState::ClaimsOf(int index) {
-  ProcessLock lock(header().mutex);
-  return ClaimsIn(Own(index));
+  HeldMutex lock(*this);
+  const SharedSlot& s = Own(index);
+  return ClaimsIn(s, Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count"));
 }
 
 std::optional<std::vector<ClaimInfo>> SharedState::BeginSweep(const SlotOwner& owner) {
-  ProcessLock lock(header().mutex);
+  HeldMutex lock(*this);
   SharedSlot& s = slot(owner.slot);
   // A slot left being swept by a sweeper that died is swept again.
-  if (s.state.load() == kFree || owner.lock_id != s.lock_id) return std::nullopt;
+  if (s.state.load() == kFree || owner.lock_id != LockIdOf(owner.slot, s)) return std::nullopt;
   s.state.store(kSweeping);
-  return ClaimsIn(s);
+  return ClaimsIn(s, Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count"));
 }
 
-std::size_t SharedState::ClaimCount(int index) const { return slot(index).claim_count.load(); }
+std::size_t SharedState::ClaimCount(int index) const {
+  return Bounded(slot(index).claim_count.load(), kClaimsPerSlot, "a claim count");
+}
 
 std::int64_t SharedState::GotOn(std::int64_t qid) {
-  ProcessLock lock(header().mutex);
+  HeldMutex lock(*this);
   std::int64_t got = 0;
   EachSlotInUse([&](int, const SharedSlot& s) {
-    const std::uint32_t count = s.claim_count.load();
+    const std::uint32_t count = Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count");
     for (std::uint32_t c = 0; c < count; ++c) {
       if (s.claims[c].qid == qid &&
           s.claims[c].kind.load() == static_cast<std::int32_t>(ClaimKind::kGot)) {
@@ -424,8 +575,7 @@ std::int64_t SharedState::GotOn(std::int64_t qid) {
 }
 
 std::vector<int> SharedState::RegisterHandle(int index, std::int64_t qid, std::int32_t mode) {
-  SharedHeader& h = header();
-  ProcessLock lock(h.mutex);
+  HeldMutex lock(*this);
   SharedSlot& s = Own(index);
   std::vector<int> conflicts;
   if (mode & (kInputShared | kInputExclusive)) {
@@ -433,7 +583,7 @@ std::vector<int> SharedState::RegisterHandle(int index, std::int64_t qid, std::i
     const std::int32_t clashing =
         (mode & kInputExclusive) ? (kInputShared | kInputExclusive) : kInputExclusive;
     EachSlotInUse([&](int i, const SharedSlot& s) {
-      const std::uint32_t count = s.handle_count.load();
+      const std::uint32_t count = Bounded(s.handle_count.load(), kHandleCount, "a handle count");
       for (std::uint32_t k = 0; k < count; ++k) {
         if (s.handles[k].qid == qid && (s.handles[k].mode & clashing)) {
           conflicts.push_back(i);
@@ -443,10 +593,8 @@ std::vector<int> SharedState::RegisterHandle(int index, std::int64_t qid, std::i
     });
     if (!conflicts.empty()) return conflicts;
   }
-  const std::uint32_t count = s.handle_count.load();
-  if (count >= static_cast<std::uint32_t>(kHandlesPerSlot)) {
-    throw MqiFailure{MQRC_HANDLE_NOT_AVAILABLE};
-  }
+  const std::uint32_t count = Bounded(s.handle_count.load(), kHandleCount, "a handle count");
+  if (count >= kHandleCount) throw MqiFailure{MQRC_HANDLE_NOT_AVAILABLE};
   s.handles[count].qid = qid;
   s.handles[count].mode = mode;
   s.handle_count.store(count + 1, std::memory_order_release);
@@ -454,9 +602,9 @@ std::vector<int> SharedState::RegisterHandle(int index, std::int64_t qid, std::i
 }
 
 void SharedState::UnregisterHandle(int index, std::int64_t qid, std::int32_t mode) {
-  ProcessLock lock(header().mutex);
+  HeldMutex lock(*this);
   SharedSlot& s = Own(index);
-  const std::uint32_t count = s.handle_count.load();
+  const std::uint32_t count = Bounded(s.handle_count.load(), kHandleCount, "a handle count");
   for (std::uint32_t k = 0; k < count; ++k) {
     if (s.handles[k].qid == qid && s.handles[k].mode == mode) {
       s.handles[k] = s.handles[count - 1];
@@ -467,14 +615,14 @@ void SharedState::UnregisterHandle(int index, std::int64_t qid, std::int32_t mod
 }
 
 OpenCounts SharedState::Counts(std::int64_t qid) {
-  ProcessLock lock(header().mutex);
+  HeldMutex lock(*this);
   return CountsHeld(qid);
 }
 
 OpenCounts SharedState::CountsHeld(std::int64_t qid) const {
   OpenCounts counts;
   EachSlotInUse([&](int, const SharedSlot& s) {
-    const std::uint32_t count = s.handle_count.load();
+    const std::uint32_t count = Bounded(s.handle_count.load(), kHandleCount, "a handle count");
     for (std::uint32_t k = 0; k < count; ++k) {
       if (s.handles[k].qid != qid) continue;
       if (s.handles[k].mode & (kInputShared | kInputExclusive)) ++counts.input;
@@ -487,16 +635,15 @@ OpenCounts SharedState::CountsHeld(std::int64_t qid) const {
 bool SharedState::AnyClaimOn(std::int64_t qid) const {
   bool any = false;
   EachSlotInUse([&](int, const SharedSlot& s) {
-    const std::uint32_t count = s.claim_count.load();
+    const std::uint32_t count = Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count");
     for (std::uint32_t c = 0; c < count && !any; ++c) any = s.claims[c].qid == qid;
   });
   return any;
 }
 
 void SharedState::DeleteUnclaimed(const std::function<void()>& remove) {
-  SharedHeader& h = header();
   {
-    ProcessLock lock(h.mutex);
+    HeldMutex lock(*this);
     remove();
     MoveAllArrivals();
   }
@@ -504,9 +651,8 @@ void SharedState::DeleteUnclaimed(const std::function<void()>& remove) {
 }
 
 bool SharedState::DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove) {
-  SharedHeader& h = header();
   {
-    ProcessLock lock(h.mutex);
+    HeldMutex lock(*this);
     const OpenCounts counts = CountsHeld(qid);
     if (counts.input > 0 || counts.output > 0 || AnyClaimOn(qid)) return false;
     remove();

@@ -5,13 +5,27 @@
 // learns of a get only when MQCMIT deletes the message, so a get costs a read of the
 // store and a claim here.
 //
+// The file's life: it is set up (sized, given all its disk space, its header written with
+// a new generation) only while no other process has it open (shared_memory.h) and no
+// connection of the queue manager is alive (liveness.h): when it is new, emptied, of
+// another layout, from before the machine last started, or damaged. Otherwise such a file
+// is refused, with the reason, for as long as programs use the queue manager. A set-up
+// keeps the slots of the dead connections that pass the checks, so that the sweep backs
+// their work out as it would have; the rest of their work (puts) is backed out by the
+// sweep of units of work without a slot.
+//
 // Implementation notes: every change is made under one robust process-shared mutex and
 // published by a single store (a record is written before the count that covers it), so
 // a process killed at any point leaves each slot readable; the slot of a dead process is
-// emptied by whoever sweeps it (units_of_work.h), after the store has been put right. A
-// slot's tenure counts its owners, so that a connection whose slot was swept (its lock file
-// gone, it was taken for dead) learns it at its next use of the slot, and from then on
-// every call of it fails with MQRC_CONNECTION_BROKEN.
+// emptied by whoever sweeps it (units_of_work.h), after the store has been put right. The
+// one thing a process that dies holding the mutex can leave undone is the move of the
+// arrivals after a deletion without claims: the next locker moves them. A slot's tenure
+// counts its owners, so that a connection whose slot was swept (its lock file gone, it was
+// taken for dead) learns it at its next use of the slot. Every count read from the file is
+// bounded by its layout, so that a damaged file is never read outside the mapping; a
+// connection that finds its file gone, set up anew or damaged (CheckFile), or its slot
+// swept, has lost its shared state, and from then on every call of it fails with
+// MQRC_CONNECTION_BROKEN.
 // Each queue has two counters (shared by the queues of one bucket): its arrivals move
 // whenever a message may have become available on it (a commit of puts, a back out, a
 // dead connection swept) or the queue changed, and its removals whenever a claim goes
@@ -92,19 +106,25 @@ class SharedState {
   static constexpr int kSlots = 256;
   static constexpr int kHandlesPerSlot = 256;
 
-  // Maps the file at `path`, setting it up when it is new, left from before the last
-  // restart, or (when no connection of `lock_dir` is alive) of another layout.
-  // `quiescing` is the queue manager's recorded state, for a fresh set-up.
-  SharedState(const std::string& path, const std::string& lock_dir, bool quiescing);
+  // Maps the file at `path`, setting it up (see above) when it must be and may be, and
+  // writing to the error log in `error_log_dir` why, unless the file was empty;
+  // `quiescing` is the queue manager's recorded state, for a set-up. Throws StoreError
+  // with MQRC_Q_MGR_NOT_AVAILABLE, saying why, when the file cannot be used as it is and
+  // may not be set up anew.
+  SharedState(const std::string& path, const std::string& lock_dir,
+              const std::string& error_log_dir, bool quiescing);
   ~SharedState();
   SharedState(const SharedState&) = delete;
   SharedState& operator=(const SharedState&) = delete;
 
   // A free slot for the connection of process `pid` whose lock file is `lock_id`; -1 when
   // all are taken. The slot is this object's own from then on: the calls below that take
-  // a slot's index work on it only while it is, and throw once it is not (see Lose). Throws
-  // StoreError when the slot's space cannot be allocated.
+  // a slot's index work on it only while it is, and throw once it is not (see Lose).
   int AcquireSlot(const std::string& lock_id, std::int32_t pid);
+  // At every call of a connection, before anything else touches the mapping: throws (see
+  // Lose) when the file is no longer in its place, whole, with the generation it had when
+  // mapped, or has been found damaged.
+  void CheckFile();
   // Throws (see Lose) when this object's slot was swept, or when that was seen before.
   void CheckOwnSlot();
   // Whether the connection of this object has lost its shared state.
@@ -189,8 +209,20 @@ class SharedState {
   void SyncCommitted(const std::function<void()>& sync);
 
  private:
+  class HeldMutex;
+
   SharedHeader& header() const;
   SharedSlot& slot(int index) const;
+  // Why the file's content cannot be used as it is, "" when it can.
+  std::string Problem(const std::string& boot) const;
+  std::string SlotProblem(const SharedSlot& s) const;
+  // Writes the header anew, keeping the slots that pass the checks.
+  void SetUp(const std::string& boot, bool quiescing);
+  // `count`, read from the file, when it is within `limit`; else `limit`, and the damage
+  // is noted for CheckFile.
+  std::uint32_t Bounded(std::uint32_t count, std::uint32_t limit, const char* what) const;
+  // The slot's lock id, "" (and the damage noted) when it is not one qmlite makes.
+  std::string LockIdOf(int index, const SharedSlot& s) const;
   WaitWord& WordOf(std::int64_t qid) const;
   // Wake the gets waiting on queue `qid`, or on any queue; call without the mutex held.
   void Wake(std::int64_t qid);
@@ -214,9 +246,12 @@ class SharedState {
 
   std::unique_ptr<SharedFile> file_;
   std::string lock_dir_;
+  std::string error_log_dir_;
+  std::uint64_t generation_ = 0;
   int own_slot_ = -1;
   std::uint64_t own_tenure_ = 0;
   std::string lost_;
+  mutable std::string damage_;
 };
 
 }  // namespace qmlite
