@@ -3,12 +3,16 @@
 // available to every connection, CURDEPTH and MAXDEPTH count as IBM MQ counts, and an
 // attribute changed elsewhere takes effect at the next call. (Across processes and after
 // a kill: mqi_process_test.cpp.)
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "platform/error_log.h"
+#include "platform/home.h"
 #include "qmlite_fixture.h"
 
 namespace qmlite_test {
@@ -62,6 +66,35 @@ TEST_F(UnitOfWorkTest, AGetHidesOnlyItsOwnMessageUntilItsUnitOfWorkEnds) {
     if (how != "MQDISC") Disconnect(a);
     EXPECT_EQ(Depth("Q1"), 0);
   }
+}
+
+// What the store holds decides: when a message got in the unit of work was committed by
+// another program meanwhile (one whose shared state could not show this one's claim), the
+// commit backs out instead, so that no message is committed twice.
+TEST_F(UnitOfWorkTest, ACommitBacksOutWhenAMessageItGotWasCommittedElsewhere) {
+  PutCommitted("Q1", {"m0", "m1"});
+  MQHCONN h = Connect();
+  MQHOBJ in = Open(h, "Q1", MQOO_INPUT_SHARED);
+  ASSERT_EQ(Get(h, in, MQGMO_SYNCPOINT).body, "m0");
+  ASSERT_EQ(Get(h, in, MQGMO_SYNCPOINT).body, "m1");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(qmlite::DatabasePath(home_, "QM1").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "BEGIN; DELETE FROM messages WHERE body = CAST('m0' AS BLOB);"
+                         " UPDATE queues SET depth = depth - 1 WHERE name = 'Q1'; COMMIT",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_MQ(Commit(h), MQCC_WARNING, MQRC_BACKED_OUT);
+  EXPECT_NE(qmlite::LastErrorLogLine(qmlite::ErrorLogDirectory(home_, "QM1"))
+                .find("committed by another program"),
+            std::string::npos);
+  Got got = Get(h, in, MQGMO_SYNCPOINT);
+  EXPECT_EQ(got.body, "m1");
+  EXPECT_EQ(got.md.BackoutCount, 1) << "backed out, not committed";
+  ASSERT_OK(Commit(h));
+  EXPECT_EQ(Depth("Q1"), 0);
+  Disconnect(h);
 }
 
 // Two connections getting by turns: each gets the oldest message the other has not got,

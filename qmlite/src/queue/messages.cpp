@@ -171,13 +171,13 @@ bool DeleteMessage(Database& db, std::int64_t seq) {
          0;
 }
 
-void DeleteMessages(Database& db, const std::vector<std::int64_t>& seqs) {
-  if (seqs.empty()) return;
+std::int64_t DeleteMessages(Database& db, const std::vector<std::int64_t>& seqs) {
+  if (seqs.empty()) return 0;
   // The numbers go in as one JSON array, so that a commit of a batch is one statement.
   std::string list = "[";
   for (std::int64_t seq : seqs) list += (list.size() > 1 ? "," : "") + std::to_string(seq);
   list += "]";
-  DeleteCounted(
+  return DeleteCounted(
       db, "DELETE FROM messages WHERE seq IN (SELECT value FROM json_each(?)) RETURNING qid", list);
 }
 

@@ -84,8 +84,8 @@ void ReadBody(Database& db, std::int64_t seq, void* out, std::int64_t count);
 // inside a WriteTransaction.
 // Deletes message `seq`; true when it was there.
 bool DeleteMessage(Database& db, std::int64_t seq);
-// Deletes the messages of `seqs` in one statement.
-void DeleteMessages(Database& db, const std::vector<std::int64_t>& seqs);
+// Deletes the messages of `seqs` in one statement; returns how many were there.
+std::int64_t DeleteMessages(Database& db, const std::vector<std::int64_t>& seqs);
 // Deletes the committed messages of queue `qid`, as clearing it does.
 void DeleteCommittedMessages(Database& db, std::int64_t qid);
 

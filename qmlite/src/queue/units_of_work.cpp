@@ -19,7 +19,16 @@ void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
     for (const ClaimInfo& c : claims) {
       if (c.kind == ClaimKind::kGot) got.push_back(c.seq);
     }
-    DeleteMessages(db, got);
+    // The store is the last word on what was got: a message no longer there was taken and
+    // committed by a program that could not see this one's claim (the shared file was
+    // lost and set up anew), so this unit of work must not commit it a second time.
+    const std::int64_t deleted = DeleteMessages(db, got);
+    if (deleted != static_cast<std::int64_t>(got.size())) {
+      throw StoreError(std::to_string(static_cast<std::int64_t>(got.size()) - deleted) +
+                           " of the messages got in this unit of work were committed by "
+                           "another program meanwhile",
+                       SQLITE_ABORT, MQRC_BACKED_OUT);
+    }
     if (uow.puts > 0) published = PublishPuts(db, uow.id);
     // From here until the commit is done, the gets count as gone for CURDEPTH (its readers
     // hold the write lock, so they see either before or after) yet stay hidden from gets.

@@ -30,7 +30,8 @@ struct UnitOfWork {
 // waits for the disk only when the unit of work holds a persistent message: as with IBM
 // MQ, non-persistent messages need no log force, and a commit lost in a crash brings its
 // gets back, never loses a message. Throws StoreError, leaving the unit of work open,
-// when the store refuses.
+// when the store refuses, and when a message got is no longer in the store: what the
+// store holds, not the shared file, decides that a message is committed once.
 void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow);
 
 // Returns the messages got to the queue with their backout counts raised and drops the
