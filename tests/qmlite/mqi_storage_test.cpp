@@ -1,6 +1,6 @@
 // The store under trouble: a damaged file, a folder that cannot be written and a full disk
 // give the reasons IBM MQ gives for them, with the cause in the error log, and a full disk
-// still takes a connection; a backup taken
+// can still be drained; a backup taken
 // while programs work restores to what was committed; a file of the first layout is
 // brought up to date with nothing lost.
 #include <sqlite3.h>
@@ -96,9 +96,10 @@ bool InSmallFileSystem(const std::string& dir, const char* size, const std::func
   return *status != 77;
 }
 
-// Puts fill the disk until MQRC_STORAGE_MEDIUM_FULL; then a consumer still connects: the
-// shared file took all its space when the queue manager was made.
-TEST_F(StorageTest, AFullDiskRefusesPutsButNotAConnection) {
+// Puts fill the disk until MQRC_STORAGE_MEDIUM_FULL; then a consumer still connects (the
+// shared file took all its space when it was made) and drains the queue, committing every
+// few gets (the store's reserve gives the deletes their room), after which puts work again.
+TEST_F(StorageTest, AFullDiskRefusesPutsAndStillLetsTheQueueBeDrained) {
   const std::string small = home_ + "/small";
   std::filesystem::create_directory(small);
   int status = 0;
@@ -115,7 +116,8 @@ TEST_F(StorageTest, AFullDiskRefusesPutsButNotAConnection) {
         MQLONG cc, rc;
         MQOPEN(h, &od, MQOO_OUTPUT, &out, &cc, &rc);
         std::string body(64 * 1024, 'f');
-        for (int put = 0; put < 2000; ++put) {
+        int put = 0;
+        for (; put < 2000; ++put) {
           MQMD md = {MQMD_DEFAULT};
           MQPMO pmo = {MQPMO_DEFAULT};
           MQPUT(h, out, &md, &pmo, static_cast<MQLONG>(body.size()), body.data(), &cc, &rc);
@@ -128,14 +130,58 @@ TEST_F(StorageTest, AFullDiskRefusesPutsButNotAConnection) {
         cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
         char name[] = "QM1";
         MQCONNX(name, &cno, &consumer, &cc, &rc);
-        return cc == MQCC_OK ? 0 : 12;
+        if (cc != MQCC_OK) return 12;
+        MQHOBJ in;
+        MQOPEN(consumer, &od, MQOO_INPUT_SHARED, &in, &cc, &rc);
+        int got = 0;
+        for (;;) {
+          MQMD md = {MQMD_DEFAULT};
+          MQGMO gmo = {MQGMO_DEFAULT};
+          gmo.Options = MQGMO_SYNCPOINT;
+          MQLONG length = 0;
+          MQGET(consumer, in, &md, &gmo, static_cast<MQLONG>(body.size()), body.data(), &length,
+                &cc, &rc);
+          if (rc == MQRC_NO_MSG_AVAILABLE) break;
+          if (cc != MQCC_OK) return 13;
+          if (++got % 10 == 0) {
+            MQCMIT(consumer, &cc, &rc);
+            if (cc != MQCC_OK) return 14;
+          }
+        }
+        MQCMIT(consumer, &cc, &rc);
+        if (cc != MQCC_OK) return 14;
+        if (got != put) return 15;
+        MQMD md = {MQMD_DEFAULT};
+        MQPMO pmo = {MQPMO_DEFAULT};
+        MQPUT(h, out, &md, &pmo, static_cast<MQLONG>(body.size()), body.data(), &cc, &rc);
+        return cc == MQCC_OK ? 0 : 16;
       },
       &status);
   if (!ran) GTEST_SKIP() << "needs a mount namespace of its own (root)";
-  EXPECT_EQ(status, 0) << "10 connect, 11 put reason, 12 consumer's connect";
+  EXPECT_EQ(status, 0) << "10 connect, 11 put reason, 12 consumer's connect, 13 get, 14 commit, "
+                          "15 not all got, 16 put after the drain";
 }
 
 #endif
+
+// Commits never copy the log back themselves; a thread does it while the connection
+// goes on, so the file takes in what was put although no connection has ended.
+TEST_F(StorageTest, TheLogIsCopiedIntoTheFileWhileProgramsWork) {
+  const std::string path = qmlite::DatabasePath(home_, "QM1");
+  const auto before = std::filesystem::file_size(path);
+  MQHCONN h = Connect();
+  MQHOBJ q = Open(h, "Q1", MQOO_OUTPUT);
+  const std::string body(8000, 'm');
+  constexpr int kMessages = 1200;  // several times the log a checkpoint waits for
+  for (int i = 0; i < kMessages; ++i) ASSERT_OK(Put(h, q, body));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::filesystem::file_size(path) < before + kMessages * body.size() / 2 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GE(std::filesystem::file_size(path), before + kMessages * body.size() / 2);
+  Disconnect(h);
+}
 
 // A backup taken while a unit of work is open holds what was committed: the message got
 // in the open unit of work is there, the uncommitted put is not.

@@ -53,6 +53,7 @@ void RemoveQueueManagerFiles(const std::string& home, const std::string& name) {
   const std::string path = DatabasePath(home, name);
   for (const char* suffix : {"", "-wal", "-shm"}) RemoveFile(path + suffix);
   RemoveFile(SharedStatePath(home, name));
+  RemoveFile(ReservePath(home, name));
   RemoveFolder(LockDirectory(home, name));
   RemoveFolder(ErrorLogDirectory(home, name));
 }
@@ -109,8 +110,8 @@ void CreateQueueManager(const std::string& home, const std::string& name, bool m
     throw AdminError("cannot create '" + locks + "': " + std::strerror(errno));
   }
   try {
-    // Opened once, so that the shared file takes all its disk space now: a queue manager
-    // that could be made can always take a connection.
+    // Opened once, so that the shared file and the store's reserve take their disk space
+    // now: a queue manager that could be made can always take a connection and be drained.
     QueueManager opened(home, name);
   } catch (const StoreError& e) {
     RemoveQueueManagerFiles(home, name);

@@ -266,9 +266,11 @@ OfferResult Offer(Connection& conn, ObjectHandle& obj, const GetRequest& req, co
       // Outside syncpoint the get is done at once; as for commits, only a persistent
       // message's removal waits for the disk.
       db.SetDurable(c.md.Persistence == MQPER_PERSISTENT);
-      WriteTransaction tx(db);
-      DeleteMessage(db, c.seq);
-      tx.Commit();
+      conn.qm->MakingRoom([&] {
+        WriteTransaction tx(db);
+        DeleteMessage(db, c.seq);
+        tx.Commit();
+      });
     }
   } catch (...) {
     shared.EndLastClaim(conn.uow.slot, false);

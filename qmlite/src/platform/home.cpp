@@ -25,6 +25,7 @@ constexpr char kDbSuffix[] = ".qm";
 constexpr char kLockSuffix[] = ".locks";
 constexpr char kSharedSuffix[] = ".shared";
 constexpr char kErrorsSuffix[] = ".errors";
+constexpr char kReserveSuffix[] = ".reserve";
 constexpr char kDefaultFile[] = "default";
 
 bool IsPlain(unsigned char c) {
@@ -161,6 +162,10 @@ std::string SharedStatePath(const std::string& home, const std::string& qmname) 
 
 std::string ErrorLogDirectory(const std::string& home, const std::string& qmname) {
   return home + "/" + EscapeName(qmname) + kErrorsSuffix;
+}
+
+std::string ReservePath(const std::string& home, const std::string& qmname) {
+  return home + "/" + EscapeName(qmname) + kReserveSuffix;
 }
 
 std::string DefaultFilePath(const std::string& home) { return home + "/" + kDefaultFile; }

@@ -1,7 +1,8 @@
 // The qmlite home and where each queue manager lives in it: one SQLite file per queue
 // manager, a lock folder holding one lock file per live connection, the file of state
-// its connections share, its error log folder, and a file naming the default queue
-// manager. Names are escaped so that no name can leave the home.
+// its connections share, its error log folder, the reserve of room on the disk for its
+// store, and a file naming the default queue manager. Names are escaped so that no name
+// can leave the home.
 #pragma once
 
 #include <optional>
@@ -24,6 +25,7 @@ std::string DatabasePath(const std::string& home, const std::string& qmname);
 std::string LockDirectory(const std::string& home, const std::string& qmname);
 std::string SharedStatePath(const std::string& home, const std::string& qmname);
 std::string ErrorLogDirectory(const std::string& home, const std::string& qmname);
+std::string ReservePath(const std::string& home, const std::string& qmname);
 std::string DefaultFilePath(const std::string& home);
 
 // Why the home, or a folder of queue manager `qmname` in it (its locks, its error log),

@@ -55,7 +55,8 @@ QueueManager::QueueManager(const std::string& home, const std::string& name)
     : home_(home),
       name_(name),
       lock_dir_(LockDirectory(home, name)),
-      error_log_dir_(ErrorLogDirectory(home, name)) {
+      error_log_dir_(ErrorLogDirectory(home, name)),
+      reserve_(ReservePath(home, name)) {
   const std::string problem = QueueManagerFolderProblem(home, name);
   if (!problem.empty()) throw StoreError(problem, SQLITE_CANTOPEN);
   db_ = std::make_unique<Database>(DatabasePath(home, name), false);
@@ -67,9 +68,29 @@ QueueManager::QueueManager(const std::string& home, const std::string& name)
                                  &filter_, &Unclaimed, nullptr, nullptr, nullptr) != SQLITE_OK) {
     db_->Fail("cannot register unclaimed()");
   }
+  reserve_kept_ = reserve_.Keep();
 }
 
 QueueManager::~QueueManager() = default;
+
+bool QueueManager::GiveUpReserve(const StoreError& error) {
+  if (!reserve_.Release()) return false;
+  reserve_kept_ = false;
+  // The log the failed write could not grow is copied back first, into the room given up
+  // (the file grows by what the log holds), so that the write starts the log again.
+  db_->CopyLogBack();
+  WriteErrorLog(error_log_dir_, std::string("the disk is full (") + error.what() +
+                                    "): the reserve '" + reserve_.path() +
+                                    "' was given up, so that the queue can be drained");
+  return true;
+}
+
+void QueueManager::KeepReserve() {
+  const auto now = std::chrono::steady_clock::now();
+  if (reserve_kept_ || now < next_reserve_try_) return;
+  next_reserve_try_ = now + std::chrono::seconds(1);
+  reserve_kept_ = reserve_.Keep();
+}
 
 bool QueueManager::Stopped() { return db_->Meta(kStateKey) == std::string(kStopped); }
 
@@ -154,14 +175,15 @@ MQLONG QueueManager::Put(const PutRequest& r, UnitOfWork* uow) {
 }
 
 void QueueManager::Commit(UnitOfWork& uow) {
-  CommitUnitOfWork(*db_, *shared_, uow);
+  MakingRoom([&] { CommitUnitOfWork(*db_, *shared_, uow); });
+  KeepReserve();
   std::vector<TriggerMessage> pending = std::move(uow.triggers);
   uow.triggers.clear();
   if (!pending.empty()) WriteTriggers([&] { return pending; });
 }
 
 void QueueManager::BackOut(UnitOfWork& uow) {
-  BackOutUnitOfWork(*db_, *shared_, uow);
+  MakingRoom([&] { BackOutUnitOfWork(*db_, *shared_, uow); });
   // FIRST and DEPTH trigger messages are delivered although their put was backed out:
   // another unit of work may have put to the queue meanwhile and caused none.
   std::vector<TriggerMessage> pending;
@@ -325,7 +347,8 @@ QueueStatus QueueManager::Status(std::int64_t qid) {
 }
 
 int QueueManager::SweepDeadConnections(int own_slot) {
-  return qmlite::SweepDeadConnections(*db_, *shared_, lock_dir_, own_slot);
+  return MakingRoom(
+      [&] { return qmlite::SweepDeadConnections(*db_, *shared_, lock_dir_, own_slot); });
 }
 
 }  // namespace qmlite

@@ -19,6 +19,7 @@
 #include "queue/triggers.h"
 #include "queue/units_of_work.h"
 #include "shared/shared_state.h"
+#include "store/space_reserve.h"
 #include "store/store.h"
 
 namespace qmlite {
@@ -94,6 +95,19 @@ class QueueManager {
 
   int SweepDeadConnections(int own_slot);
 
+  // Runs `write`, one that makes room on the disk (a commit, a back out, a sweep, a get
+  // outside syncpoint); when it fails for a full disk, gives the store's reserve up
+  // (space_reserve.h), saying so in the error log, and runs it once more.
+  template <typename Write>
+  auto MakingRoom(Write&& write) -> decltype(write()) {
+    try {
+      return write();
+    } catch (const StoreError& error) {
+      if ((error.code() & 0xFF) != SQLITE_FULL || !GiveUpReserve(error)) throw;
+    }
+    return write();
+  }
+
  private:
   std::string home_;
   std::string name_;
@@ -103,6 +117,14 @@ class QueueManager {
   std::unique_ptr<SharedState> shared_;
   ClaimFilter filter_;
   std::chrono::steady_clock::time_point next_due_check_{};
+  SpaceReserve reserve_;
+  bool reserve_kept_ = false;
+  std::chrono::steady_clock::time_point next_reserve_try_{};
+
+  bool GiveUpReserve(const StoreError& error);
+  // Makes the reserve again when it was given up and the disk has room, trying at most
+  // once a second.
+  void KeepReserve();
 
   // Writes the trigger messages `decide` returns, in one write transaction of its own;
   // a failure is written to the error log, never thrown: the event that caused them has

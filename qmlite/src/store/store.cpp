@@ -389,6 +389,10 @@ void Database::SetCommitSync(std::function<void()> sync) {
   commit_sync_ = std::move(sync);
 }
 
+void Database::CopyLogBack() {
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 void Database::SyncLog() {
   sqlite3_file* log = nullptr;
   if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||

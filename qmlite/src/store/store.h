@@ -49,6 +49,10 @@ class Database {
   // Syncs the write-ahead log, and with it every commit written to it so far, by this
   // connection or any other. Throws StoreError when the system reports a failure.
   void SyncLog();
+  // Copies what it can of the write-ahead log back into the file now (a PASSIVE
+  // checkpoint), so that the next write can start the log again from its beginning;
+  // quiet when it cannot.
+  void CopyLogBack();
   std::int64_t Changes() { return sqlite3_changes64(db_); }
   // SQLite's count of changes to the file, as of the read transaction this connection
   // has open: it moves with every commit, of this connection or any other in any
