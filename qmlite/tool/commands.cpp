@@ -159,7 +159,7 @@ std::string AbsolutePath(const std::string& path) {
   char* absolute = realpath(path.c_str(), nullptr);
 #endif
   if (absolute == nullptr) return path;
-  const std::string result = absolute;
+  std::string result = absolute;
   std::free(absolute);
   return result;
 }
@@ -260,9 +260,10 @@ int CmdPut(const std::vector<std::string>& words, Context& ctx) {
     md.CodedCharSetId = static_cast<MQLONG>(ParseNumber("--ccsid", *ccsid, 1, 65535));
   }
   if (auto format = args.Value("--format")) {
-    if (format->size() > sizeof md.Format) throw UsageError("--format takes at most 8 characters");
+    const std::string& name = *format;
+    if (name.size() > sizeof md.Format) throw UsageError("--format takes at most 8 characters");
     std::memset(md.Format, ' ', sizeof md.Format);
-    std::memcpy(md.Format, format->data(), format->size());
+    std::memcpy(md.Format, name.data(), name.size());
   }
   // Without --priority the queue's DEFPRTY applies; without --expiry it never expires.
   if (auto priority = args.Value("--priority")) {

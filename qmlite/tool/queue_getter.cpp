@@ -15,7 +15,7 @@ long GetAllMessages(const std::string& home, const std::string& qmname, const st
                     std::ostream& out) {
   MqiConnection connection(qmname, credentials, ErrorLogDirectory(home, qmname));
   OpenQueue input(connection, queue, MQOO_INPUT_AS_Q_DEF | MQOO_FAIL_IF_QUIESCING);
-  std::vector<char> buffer(64 * 1024);
+  std::vector<char> buffer(std::size_t{64} * 1024);
   long count = 0;
   while (true) {
     MQMD md = {MQMD_DEFAULT};

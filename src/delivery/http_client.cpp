@@ -96,7 +96,7 @@ std::string ErrorDetail(const char* errorBuffer) {
 // What a failed curl_easy_perform says: libcurl's detailed text first, its generic text
 // for `rc` after it unless the detail holds it already.
 std::string DescribeTransferFailure(CURLcode rc, const char* errorBuffer) {
-  const std::string generic = curl_easy_strerror(rc);
+  std::string generic = curl_easy_strerror(rc);
   const std::string detail = ErrorDetail(errorBuffer);
   if (detail.empty()) return generic;
   return detail.find(generic) != std::string::npos ? detail : detail + " (" + generic + ")";

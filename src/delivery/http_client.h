@@ -33,7 +33,7 @@ class HttpClientError : public std::runtime_error {
 };
 
 // The most of a response body that a post keeps, to show in its log line.
-constexpr std::size_t kMaxLoggedResponse = 16 * 1024 * 1024;
+constexpr std::size_t kMaxLoggedResponse = std::size_t{16} * 1024 * 1024;
 
 class HttpClient {
  public:

@@ -14,7 +14,7 @@ namespace {
 
 // The first get makes the buffer at least this large, so that most messages need one
 // call.
-constexpr std::size_t kInitialGetBuffer = 64 * 1024;
+constexpr std::size_t kInitialGetBuffer = std::size_t{64} * 1024;
 
 // MQ name fields are 48 characters, NUL-padded here; a name that fills all 48 needs no
 // terminator. A longer name or one outside ASCII would name another object, so it is

@@ -1,7 +1,9 @@
 // MQCONN, MQCONNX, MQDISC, MQOPEN and MQCLOSE.
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "base/fields.h"
 #include "mqi/connection.h"
@@ -61,7 +63,13 @@ void Authenticate(Database& db, const MQCNO* cno) {
   PasswordHash stored;
   stored.salt_hex = db.Meta("auth_salt").value_or("");
   stored.key_hex = db.Meta("auth_key").value_or("");
-  stored.iterations = std::atoi(db.Meta("auth_iterations").value_or("0").c_str());
+  // A count that is not a whole number leaves 0, which no password matches.
+  const std::string iterations = db.Meta("auth_iterations").value_or("");
+  const auto parsed =
+      std::from_chars(iterations.data(), iterations.data() + iterations.size(), stored.iterations);
+  if (parsed.ec != std::errc() || parsed.ptr != iterations.data() + iterations.size()) {
+    stored.iterations = 0;
+  }
   bool ok = given_user == *user && VerifyPassword(password, stored);
   std::fill(password.begin(), password.end(), '\0');
   if (!ok) throw MqiFailure{MQRC_NOT_AUTHORIZED};

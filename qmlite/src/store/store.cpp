@@ -450,6 +450,15 @@ void WriteTransaction::Commit() {
 
 ReadTransaction::ReadTransaction(Database& db) : db_(db) { Statement(db_, "BEGIN").Run(); }
 
+ReadTransaction::~ReadTransaction() {
+  // Preparing the COMMIT can fail (out of memory): a read has nothing to lose, and a
+  // destructor must not throw.
+  try {
+    End();
+  } catch (...) {
+  }
+}
+
 void ReadTransaction::End() {
   if (!open_) return;
   open_ = false;

@@ -113,7 +113,7 @@ class WriteTransaction {
 class ReadTransaction {
  public:
   explicit ReadTransaction(Database& db);
-  ~ReadTransaction() { End(); }
+  ~ReadTransaction();
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
   void End();
