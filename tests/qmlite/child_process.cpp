@@ -1,5 +1,5 @@
 // The child processes of qmlite's tests: fork and pipes on POSIX, CreateProcess of the
-// test program and anonymous pipes on Windows.
+// test program and anonymous pipes on Windows; on POSIX, forks in a mount namespace.
 #include "child_process.h"
 
 #include <cstring>
@@ -10,7 +10,9 @@
 #ifdef _WIN32
 #include <vector>
 #else
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -54,6 +56,23 @@ MQLONG Child::GetUnderSyncpoint(MQHCONN h, MQHOBJ q, std::string* body) {
   if (cc == MQCC_OK && body) body->assign(buffer, static_cast<std::size_t>(length));
   return rc;
 }
+
+const ChildBody kHoldAUnitOfWork("hold-a-unit-of-work", [](MQHCONN h, Child& self) {
+  MQHOBJ q;
+  if (Child::OpenQ1(h, MQOO_INPUT_SHARED | MQOO_OUTPUT, &q) != MQRC_NONE) return 1;
+  for (int i = 0; i < 2; ++i) {
+    if (Child::GetUnderSyncpoint(h, q, nullptr) != MQRC_NONE) return 2;
+  }
+  MQMD md = {MQMD_DEFAULT};
+  MQPMO pmo = {MQPMO_DEFAULT};
+  pmo.Options = MQPMO_SYNCPOINT;
+  char body[] = "uncommitted";
+  MQLONG cc, rc;
+  MQPUT(h, q, &md, &pmo, sizeof body - 1, body, &cc, &rc);
+  self.Say(cc == MQCC_OK ? "ready" : "put failed");
+  self.Hear();  // until killed
+  return 0;
+});
 
 #ifdef _WIN32
 
@@ -218,6 +237,29 @@ void Child::Crash() {
 }
 
 std::optional<int> Child::RunIfChild(int, char**) { return std::nullopt; }
+
+std::optional<int> InMountNamespace(const std::function<bool()>& prepare,
+                                    const std::function<int()>& body) {
+  constexpr int kNoNamespace = 77;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount("", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        !prepare()) {
+      _exit(kNoNamespace);
+    }
+    int code = 1;
+    try {
+      code = body();
+    } catch (...) {  // never back into the test program's own run
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (code == kNoNamespace) return std::nullopt;
+  return code;
+}
 
 #endif
 

@@ -3,11 +3,13 @@
 // line, Hear() reads one, Say() (in the child) writes one. On POSIX the child is a fork;
 // on Windows the test program started again (CreateProcess) with --qmlite-child=NAME,
 // its standard input and output the two pipes, which is why bodies are registered by
-// name before main runs.
+// name before main runs. On POSIX a test can also run a function in a fork of a mount
+// namespace of its own (a small disk, another boot id).
 #pragma once
 
 #include <cmqc.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -75,5 +77,19 @@ class Child {
 #endif
   bool waited_ = false;
 };
+
+// Two gets from Q1 under syncpoint and a put to it, then held until the child is killed:
+// a dead program's unit of work, for the sweep to back out.
+extern const ChildBody kHoldAUnitOfWork;
+
+#ifndef _WIN32
+
+// Runs `body` in a fork of its own mount namespace, once `prepare` has mounted there what
+// the test needs; its exit status (128 + the signal when one ended it), or nullopt when
+// this process may not make the namespace (not root) or `prepare` returned false.
+std::optional<int> InMountNamespace(const std::function<bool()>& prepare,
+                                    const std::function<int()>& body);
+
+#endif
 
 }  // namespace qmlite_test

@@ -174,23 +174,6 @@ TEST_F(ProcessTest, ConcurrentGettersNeverReceiveTheSameMessage) {
 // syncpoint and waits to be killed. While it lives, m2 alone is free to others and
 // CURDEPTH counts its put and leaves out its gets; after its death its unit of work is
 // backed out: m0 and m1 come back with their counts raised, the put is gone.
-const ChildBody kHoldAUnitOfWork("hold-a-unit-of-work", [](MQHCONN h, Child& self) {
-  MQHOBJ q;
-  if (Child::OpenQ1(h, MQOO_INPUT_SHARED | MQOO_OUTPUT, &q) != MQRC_NONE) return 1;
-  for (int i = 0; i < 2; ++i) {
-    if (Child::GetUnderSyncpoint(h, q, nullptr) != MQRC_NONE) return 2;
-  }
-  MQMD md = {MQMD_DEFAULT};
-  MQPMO pmo = {MQPMO_DEFAULT};
-  pmo.Options = MQPMO_SYNCPOINT;
-  char body[] = "uncommitted";
-  MQLONG cc, rc;
-  MQPUT(h, q, &md, &pmo, sizeof body - 1, body, &cc, &rc);
-  self.Say("ready");
-  self.Hear();  // until killed
-  return 0;
-});
-
 TEST_F(ProcessTest, KilledProcessUnitOfWorkIsBackedOutWithRaisedBackoutCounts) {
   PutMany(3);
   Child child(kHoldAUnitOfWork);

@@ -1,15 +1,11 @@
 // The store under trouble: a damaged file, a folder that cannot be written and a full disk
 // give the reasons IBM MQ gives for them, with the cause in the error log, and a full disk
-// can still be drained; a backup taken
-// while programs work restores to what was committed; a file of the first layout is
-// brought up to date with nothing lost.
+// can still be drained; a backup taken while programs work restores to what was committed;
+// a file of the first layout is brought up to date with nothing lost.
 #include <sqlite3.h>
 
 #ifndef _WIN32
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <chrono>
@@ -18,6 +14,7 @@
 #include <iterator>
 #include <thread>
 
+#include "child_process.h"
 #include "platform/error_log.h"
 #include "platform/home.h"
 #include "qmlite_fixture.h"
@@ -76,24 +73,11 @@ TEST_F(StorageTest, AFailingStoreGivesIbmsReasonAndLogsItsCause) {
 // root), and the test is skipped.
 bool InSmallFileSystem(const std::string& dir, const char* size, const std::function<int()>& body,
                        int* status) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    const std::string options = std::string("size=") + size + ",mode=0700";
-    if (unshare(CLONE_NEWNS) != 0 || mount("", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      _exit(77);
-    }
-    int code = 1;
-    try {
-      code = body();
-    } catch (...) {  // never back into the test program's own run
-    }
-    _exit(code);
-  }
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return *status != 77;
+  const std::string options = std::string("size=") + size + ",mode=0700";
+  const std::optional<int> code = InMountNamespace(
+      [&] { return mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0; }, body);
+  if (code) *status = *code;
+  return code.has_value();
 }
 
 // Puts fill the disk until MQRC_STORAGE_MEDIUM_FULL; then a consumer still connects (the

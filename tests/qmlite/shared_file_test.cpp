@@ -3,10 +3,7 @@
 // a restart. It is set up anew only when no program uses the queue manager; until then new
 // connections are refused, live ones fail their calls, and no message is committed twice.
 #ifndef _WIN32
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <filesystem>
@@ -56,24 +53,12 @@ std::optional<int> WithBootId(const std::string& home, const std::string& boot_i
                               const std::function<int()>& body) {
   const std::string fake = home + "/boot_id";
   std::ofstream(fake) << boot_id << "\n";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount("", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount(fake.c_str(), "/proc/sys/kernel/random/boot_id", nullptr, MS_BIND, nullptr) != 0) {
-      _exit(77);
-    }
-    int code = 1;
-    try {
-      code = body();
-    } catch (...) {  // never back into the test program's own run
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (code == 77) return std::nullopt;
-  return code;
+  return InMountNamespace(
+      [&] {
+        return mount(fake.c_str(), "/proc/sys/kernel/random/boot_id", nullptr, MS_BIND, nullptr) ==
+               0;
+      },
+      body);
 }
 
 constexpr char kOtherBoot[] = "0d6b1c38-8a3e-4d9c-a7c1-5a0e4d2f9b11";
@@ -200,29 +185,12 @@ TEST_F(SharedFileTest, ADamagedFileIsRefusedWhileUsedAndSetUpAnewOnceNot) {
 
 #ifndef _WIN32
 
-// A program killed holding m0 and an uncommitted put, then the machine "restarted": the
-// next program sets the file up anew for the new boot and backs the dead unit of work out
-// as any dead one, m0's count raised and the put gone.
-const ChildBody kHoldGetAndPut("hold-get-and-put", [](MQHCONN h, Child& self) {
-  MQHOBJ q;
-  if (Child::OpenQ1(h, MQOO_INPUT_SHARED | MQOO_OUTPUT, &q) != MQRC_NONE ||
-      Child::GetUnderSyncpoint(h, q, nullptr) != MQRC_NONE) {
-    return 1;
-  }
-  MQMD md = {MQMD_DEFAULT};
-  MQPMO pmo = {MQPMO_DEFAULT};
-  pmo.Options = MQPMO_SYNCPOINT;
-  char body[] = "uncommitted";
-  MQLONG cc, rc;
-  MQPUT(h, q, &md, &pmo, sizeof body - 1, body, &cc, &rc);
-  self.Say(cc == MQCC_OK ? "ready" : "put failed");
-  self.Hear();  // until killed
-  return 0;
-});
-
+// A program killed holding m0, m1 and an uncommitted put, then the machine "restarted":
+// the next program sets the file up anew for the new boot and backs the dead unit of work
+// out as any dead one, m0's and m1's counts raised and the put gone.
 TEST_F(SharedFileTest, AFileFromBeforeARestartIsSetUpAnewWithTheDeadWorkBackedOut) {
-  PutCommitted("Q1", {"m0", "m1"});
-  Child child(kHoldGetAndPut);
+  PutCommitted("Q1", {"m0", "m1", "m2"});
+  Child child(kHoldAUnitOfWork);
   ASSERT_EQ(child.Hear(), "ready");
   child.Kill();
   ASSERT_EQ(child.Wait(), Child::kKilled);
@@ -235,7 +203,7 @@ TEST_F(SharedFileTest, AFileFromBeforeARestartIsSetUpAnewWithTheDeadWorkBackedOu
   ASSERT_EQ(*status, 0);
   std::ifstream file(home_ + "/seen");
   std::getline(file, seen);
-  EXPECT_EQ(seen, "m0:1 m1:0 ");
+  EXPECT_EQ(seen, "m0:1 m1:1 m2:0 ");
   EXPECT_EQ(Depth("Q1"), 0) << "the dead put is gone";
 }
 
