@@ -63,10 +63,9 @@ std::optional<int> WithBootId(const std::string& home, const std::string& boot_i
 
 constexpr char kOtherBoot[] = "0d6b1c38-8a3e-4d9c-a7c1-5a0e4d2f9b11";
 
-#endif
-
-// A connection holds m0 when the shared file is reset under it. A new connection is
-// refused (MQRC_Q_MGR_NOT_AVAILABLE) while it lives; the live one's next call fails
+// A connection holds m0 when the shared file is reset under it (POSIX lets a file in use
+// be removed or cut short; Windows does not, below). A new connection is refused
+// (MQRC_Q_MGR_NOT_AVAILABLE) while it lives; the live one's next call fails
 // (MQRC_CONNECTION_BROKEN) when its file is gone, and goes on when its file was only read
 // with another boot id. Once it has ended, the queue manager works again, and m0 was
 // delivered once.
@@ -82,11 +81,6 @@ TEST_F(SharedFileTest, AFileResetUnderALiveConnectionIsSetUpAnewOnlyOnceItHasEnd
   const auto remove = [this] { std::filesystem::remove(SharedFile()); };
   const auto empty = [this] { std::filesystem::resize_file(SharedFile(), 0); };
   const auto here = [this] { return Drain(); };
-  std::vector<Case> cases = {
-      {"removed", remove, here, true, "m0:0 m1:0 "},
-      {"emptied", empty, here, true, "m0:0 m1:0 "},
-  };
-#ifndef _WIN32
   const auto elsewhere = [this]() -> std::string {
     std::string seen;
     std::optional<int> status = WithBootId(home_, kOtherBoot, [&] {
@@ -99,8 +93,11 @@ TEST_F(SharedFileTest, AFileResetUnderALiveConnectionIsSetUpAnewOnlyOnceItHasEnd
     std::getline(file, seen);
     return seen;
   };
-  cases.push_back({"read with another boot id", [] {}, elsewhere, false, "m1:0 "});
-#endif
+  const std::vector<Case> cases = {
+      {"removed", remove, here, true, "m0:0 m1:0 "},
+      {"emptied", empty, here, true, "m0:0 m1:0 "},
+      {"read with another boot id", [] {}, elsewhere, false, "m1:0 "},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     PutCommitted("Q1", {"m0", "m1"});
@@ -126,6 +123,36 @@ TEST_F(SharedFileTest, AFileResetUnderALiveConnectionIsSetUpAnewOnlyOnceItHasEnd
     EXPECT_EQ(c.connect_and_drain(), c.left);
   }
 }
+
+#else
+
+// Windows cuts no mapped file short, and keeps a removed one, its deletion pending, until
+// its last handle closes: a new connection then cannot open it (wine lets it open the same
+// file). Either way no second shared state is set up beside the live connection: the other
+// connection never gets m0 while it is held, and each message is committed once.
+TEST_F(SharedFileTest, ARemovedFileIsNeverSetUpAgainBesideALiveConnection) {
+  PutCommitted("Q1", {"m0", "m1"});
+  MQHCONN live = Connect();
+  MQHOBJ in = Open(live, "Q1", MQOO_INPUT_SHARED);
+  ASSERT_EQ(Get(live, in, MQGMO_SYNCPOINT).body, "m0");
+  std::filesystem::remove(SharedFile());
+  const std::string other = Drain();
+  EXPECT_EQ(other.find("m0"), std::string::npos) << "m0, held, was got again: " << other;
+  const Result commit = Commit(live);
+  if (commit.cc != MQCC_OK) EXPECT_MQ(commit, MQCC_FAILED, MQRC_CONNECTION_BROKEN);
+  Disconnect(live);
+  const std::string committed = (commit.cc == MQCC_OK ? "m0 " : "") + other + " " + Drain();
+  for (const std::string message : {"m0", "m1"}) {
+    std::size_t times = 0;
+    for (std::size_t at = committed.find(message); at != std::string::npos;
+         at = committed.find(message, at + 1)) {
+      ++times;
+    }
+    EXPECT_EQ(times, 1u) << message << " in \"" << committed << "\"";
+  }
+}
+
+#endif
 
 // A connection that got m0 holds its slot when the slot is damaged (0x7fffffff over its
 // counts). Nothing crashes: the file is refused, with the reason, while the connection
