@@ -117,9 +117,11 @@ TEST_F(QmliteTool, StopEndsWaitingGetsAndStartMakesTheQueueManagerAvailable) {
   Ok({"mqsc", "QM", "DEFINE QLOCAL(Q)"});
   ProcessResult waiting;
   std::thread getter([&] { waiting = Run({"get", "QM", "Q", "--wait", "30"}); });
-  // The get is waiting once its connection's lock file exists.
-  const std::string locks = Home() + "/QM.locks";
-  for (int i = 0; i < 200 && std::filesystem::is_empty(locks); ++i) {
+  // The get has connected once it holds the queue open; its lock file appears earlier,
+  // before its connection is counted.
+  for (int i = 0;
+       i < 250 && Ok({"mqsc", "QM", "DISPLAY QSTATUS(Q)"}).find("IPPROCS(1)") == std::string::npos;
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const auto start = std::chrono::steady_clock::now();
