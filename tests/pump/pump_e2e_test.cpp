@@ -113,6 +113,16 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
                       Delivered(60),
                       {Commit(1, 60), kNoMore},
                       TidyUpLines()})),
+      Scenario("-C 120 with 60-byte messages: reaching the limit exactly commits")
+          .Messages({BodyOf(60), BodyOf(60), BodyOf(60)})
+          .Run(Args({"-w", "0", "-C", "120"}))
+          .Log(Lines({Start(0),
+                      Delivered(60),
+                      Delivered(60),
+                      {Commit(2, 120)},
+                      Delivered(60),
+                      {Commit(1, 60), kNoMore},
+                      TidyUpLines()})),
       Scenario("-c 2 with five messages")
           .Messages({kBody, kBody, kBody, kBody, kBody})
           .Run(Args({"-w", "0", "-c", "2"}))
