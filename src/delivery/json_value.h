@@ -84,7 +84,6 @@ class NodeArray {
     if (size_ == capacity_) Grow();
     return data_[size_++];
   }
-  void Clear() { size_ = 0; }
   std::size_t size() const { return size_; }
   Node& operator[](std::size_t i) { return data_[i]; }
   const Node& operator[](std::size_t i) const { return data_[i]; }
