@@ -1,7 +1,9 @@
 // Tape memory. Small blocks come from malloc, which reuses freed memory. On Linux a block
 // of kLargeBlock bytes or more is a mapping of its own with transparent huge pages asked
 // for, and grows by mremap, so a growing tape is neither copied nor held twice; other
-// systems use realloc for every size.
+// systems use realloc for every size. The last large mapping freed is kept (one per
+// thread) for the next large tape: messages come one after another, and a tape whose
+// pages are already there costs no page faults and no zeroing by the kernel.
 #include "delivery/tape_memory.h"
 
 #include <cstdlib>
@@ -37,9 +39,31 @@ void AskForHugePages(void* block, std::size_t bytes) {
   madvise(block, MappedSize(bytes), MADV_HUGEPAGE);
 }
 
+// The last large block freed, and the size of its mapping.
+struct Spare {
+  void* block = nullptr;
+  std::size_t mapped = 0;
+  Spare() = default;
+  Spare(const Spare&) = delete;
+  Spare& operator=(const Spare&) = delete;
+  ~Spare() { Drop(); }
+  void Drop() {
+    if (block != nullptr) munmap(block, mapped);
+    block = nullptr;
+  }
+};
+thread_local Spare spare;
+
 void* Map(std::size_t bytes) {
-  void* block =
-      mmap(nullptr, MappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const std::size_t mapped = MappedSize(bytes);
+  if (spare.block != nullptr && spare.mapped >= mapped) {
+    // Its size becomes exactly the one asked for, so that it is freed like any other.
+    void* block = spare.block;
+    if (spare.mapped > mapped) munmap(static_cast<char*>(block) + mapped, spare.mapped - mapped);
+    spare.block = nullptr;
+    return block;
+  }
+  void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
   AskForHugePages(block, bytes);
   return block;
@@ -69,7 +93,9 @@ void* GrowTape(void* block, std::size_t old_bytes, std::size_t new_bytes) {
 void FreeTape(void* block, std::size_t bytes) {
   if (block == nullptr) return;
   if (IsLarge(bytes)) {
-    munmap(block, MappedSize(bytes));
+    spare.Drop();
+    spare.block = block;
+    spare.mapped = MappedSize(bytes);
   } else {
     std::free(block);
   }

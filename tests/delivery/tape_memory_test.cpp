@@ -1,5 +1,6 @@
 // Tape memory: a block keeps what it holds through every kind of growth (within malloc,
-// from malloc into a mapping of its own, from one mapping into a larger one).
+// from malloc into a mapping of its own, from one mapping into a larger one), also when
+// it is a block freed before and taken again.
 #include "delivery/tape_memory.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,31 @@ TEST(TapeMemoryTest, GrowthKeepsTheContents) {
   }
   FreeTape(block, bytes);
   FreeTape(nullptr, 0);
+}
+
+// A large block freed is taken again, for a smaller large tape too, and then grows and
+// frees as any other.
+TEST(TapeMemoryTest, ALargeBlockFreedServesTheNext) {
+  const std::size_t kMiB = std::size_t{1} << 20;
+  for (const std::size_t first : {40 * kMiB, 9 * kMiB}) {
+    SCOPED_TRACE("first block of " + std::to_string(first));
+    void* block = GrowTape(nullptr, 0, first);
+    FreeTape(block, first);
+    for (const std::size_t second : {9 * kMiB, 5 * kMiB, 41 * kMiB}) {
+      auto* taken = static_cast<unsigned char*>(GrowTape(nullptr, 0, second));
+      for (std::size_t i = 0; i < second; i += 4096) taken[i] = PatternAt(i);
+      taken = static_cast<unsigned char*>(GrowTape(taken, second, second + 30 * kMiB));
+      std::size_t first_wrong = second;
+      for (std::size_t i = 0; i < second; i += 4096) {
+        if (taken[i] != PatternAt(i)) {
+          first_wrong = i;
+          break;
+        }
+      }
+      EXPECT_EQ(first_wrong, second);
+      FreeTape(taken, second + 30 * kMiB);
+    }
+  }
 }
 
 }  // namespace
