@@ -1,6 +1,7 @@
 // libFuzzer target for the JSON reader and writer: every text the check accepts must
 // write out as ASCII, read back as valid, and write out to the same text again; the
-// bulk body must either be built or refused with BulkShapeError.
+// bulk body must either be built or refused with BulkShapeError. The byte reader alone
+// must give every text the outcome the check gives with its index.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,10 +20,25 @@ namespace {
   std::abort();
 }
 
+// The outcome of the check at `level` as text: the document written, the fault or the
+// refusal.
+std::string Outcome(std::string_view text, vantrel::json_detail::SimdLevel level) {
+  try {
+    const vantrel::JsonCheckResult result = vantrel::json_detail::CheckJsonAt(text, level);
+    return result.valid ? "valid " + vantrel::ToJson(result.document.root())
+                        : "invalid " + result.fault.Description();
+  } catch (const vantrel::JsonReaderError& error) {
+    return std::string("refused ") + error.what();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string indexed = Outcome(text, vantrel::json_detail::BestSimdLevel());
+  const std::string bytewise = Outcome(text, vantrel::json_detail::SimdLevel::kNone);
+  if (indexed != bytewise) Fail("the readers disagree", indexed, bytewise);
   vantrel::JsonCheckResult first;
   try {
     first = vantrel::CheckJson(text);

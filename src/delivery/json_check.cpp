@@ -1,21 +1,20 @@
-// The JSON reader behind the JSON check: one pass over the text, no recursion (an
-// explicit stack of open containers bounds the depth), nodes appended to the tape in
-// document order. Strings and integers stay slices of the text; doubles are converted
-// with std::from_chars, which rounds correctly.
+// The JSON check. The index reader (json_index_reader.h) reads almost every valid text;
+// a text it gives up on goes, after the ASCII check, to the byte reader here: one pass
+// over the text, no recursion (the tape builder's stack of open containers bounds the
+// depth), every fault placed where it is found. It is the reader of record: it words
+// every fault and refusal, and where the index is not built it reads every text.
 #include "delivery/json_check.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include "delivery/byte_scan.h"
+#include "delivery/json_index_reader.h"
+#include "delivery/json_number.h"
+#include "delivery/json_tape_builder.h"
 
 namespace vantrel {
 
@@ -29,9 +28,9 @@ std::string JsonFault::Description() const {
 
 namespace {
 
-inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline bool IsHex(char c) {
-  return IsDigit(c) || (static_cast<unsigned char>((c | 0x20) - 'a') < 6);
+  return static_cast<unsigned char>(c - '0') < 10 ||
+         static_cast<unsigned char>((c | 0x20) - 'a') < 6;
 }
 
 void RequireAscii(std::string_view text) {
@@ -62,104 +61,49 @@ struct SyntaxFault {
   const char* at;
 };
 
-}  // namespace
-
-class JsonReader {
+class ByteReader {
  public:
-  JsonReader(std::string_view text, JsonDocument& document)
+  ByteReader(std::string_view text, JsonDocument& document, json_detail::TapeScratch& scratch)
       : begin_(text.data()),
         p_(text.data()),
         end_(text.data() + text.size()),
-        nodes_(document.nodes_),
-        winners_(document.winners_) {
-    frames_.reserve(32);
-    names_.reserve(64);
-    document.text_ = text;
-    // Untouched capacity costs address space, not memory: reserve generously once.
-    nodes_.Reserve(text.size() / 4 + 16);
-  }
+        tape_(text, document, scratch),
+        node_(tape_.Start()) {}
 
   void Read();
 
  private:
-  // Objects with more distinct names than this find repeats through a hash index.
-  static constexpr std::size_t kLinearNames = 32;
-
-  struct Frame {
-    std::uint32_t open;        // index of the container's opening node
-    std::uint32_t names_from;  // first entry of names_ that belongs to this object
-    bool object;
-    bool escaped_names;       // some name has escapes: name_bits cannot rule repeats out
-    std::uint64_t name_bits;  // one bit per name, from NameBit: a quick "not seen yet"
-  };
-
-  // Names that differ here differ in full: a name seen once sets its bit in name_bits.
-  static std::uint64_t NameBit(const Node& name, const char* text) {
-    const unsigned first =
-        name.slice.length != 0 ? static_cast<unsigned char>(text[name.slice.offset]) : 0;
-    return std::uint64_t{1} << ((name.slice.length * 7 + first) & 63);
-  };
-
   [[noreturn]] static void Fail(const char* what, const char* at) { throw SyntaxFault{what, at}; }
   std::uint32_t Offset(const char* p) const { return static_cast<std::uint32_t>(p - begin_); }
   void SkipWhitespace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
-  Node& Append(NodeKind kind) {
-    Node& n = nodes_.Append();
-    n.kind = kind;
-    n.flags = 0;
-    n.unused = 0;
-    n.slice = json_detail::Slice{0, 0};
-    return n;
-  }
+  // The node to write next, with room made for it.
+  Node* Room() { return node_ = tape_.Room(node_, 1); }
   void Open(NodeKind kind);
-  void Close();
+  void Close() { node_ = tape_.Close(Room()); }
   void ReadString(NodeKind kind);
   void ReadNumber();
   void ReadWord(const char* word, std::size_t length, NodeKind kind, double number);
-  void NoteName(std::uint32_t name);
-  bool SameName(std::uint32_t a, std::uint32_t b, std::string& a_units, std::string& b_units);
 
   const char* begin_;
   const char* p_;
   const char* end_;
-  json_detail::NodeArray& nodes_;
-  std::unordered_map<std::uint32_t, std::uint32_t>& winners_;
-  std::vector<Frame> frames_;
-  // The distinct member names of the open objects, innermost last.
-  std::vector<std::uint32_t> names_;
-  // Objects with many members look names up here instead of comparing with each; one
-  // index per depth, filled lazily.
-  std::vector<std::unique_ptr<std::unordered_map<std::string, std::uint32_t>>> name_index_;
+  json_detail::TapeBuilder tape_;
+  Node* node_;
 };
 
-void JsonReader::Open(NodeKind kind) {
-  if (frames_.size() >= kJsonMaxDepth) {
+void ByteReader::Open(NodeKind kind) {
+  Node* const opened = tape_.Open(Room(), kind);
+  if (opened == nullptr) {
     throw JsonReaderError("JSON message nests arrays and objects deeper than " +
                           std::to_string(kJsonMaxDepth) + " levels (at char " +
                           std::to_string(Offset(p_)) + ")");
   }
-  frames_.push_back(Frame{static_cast<std::uint32_t>(nodes_.size()),
-                          static_cast<std::uint32_t>(names_.size()), kind == NodeKind::kOpenObject,
-                          false, 0});
-  Append(kind);
+  node_ = opened;
 }
 
-void JsonReader::Close() {
-  const Frame& frame = frames_.back();
-  const auto close = static_cast<std::uint32_t>(nodes_.size());
-  Append(frame.object ? NodeKind::kCloseObject : NodeKind::kCloseArray);
-  nodes_[frame.open].link = close;
-  if (frame.object) {
-    const std::size_t depth = frames_.size() - 1;
-    if (depth < name_index_.size() && name_index_[depth]) name_index_[depth]->clear();
-    names_.resize(frame.names_from);
-  }
-  frames_.pop_back();
-}
-
-void JsonReader::ReadString(NodeKind kind) {
+void ByteReader::ReadString(NodeKind kind) {
   const char* start = p_ + 1;
   const char* q = start;
   std::uint8_t flags = 0;
@@ -208,190 +152,50 @@ void JsonReader::ReadString(NodeKind kind) {
     if (c == 0x7F) flags |= json_detail::kHas7F;
     ++q;
   }
-  Node& n = Append(kind);
-  n.flags = flags;
-  n.slice.offset = Offset(start);
-  n.slice.length = static_cast<std::uint32_t>(q - start);
+  node_ = json_detail::TapeBuilder::AppendSlice(Room(), kind, flags, Offset(start),
+                                                static_cast<std::uint32_t>(q - start));
   p_ = q + 1;
 }
 
-namespace {
-
-// For a number std::from_chars found out of range: whether its magnitude is large
-// (overflow) rather than small (underflow). `p` to `end` is a checked JSON number.
-bool Overflows(const char* p, const char* end) {
-  if (*p == '-') ++p;
-  long long first_digit_exponent = 0;  // decimal exponent of the first non-zero digit
-  bool seen_nonzero = false;
-  long long position = 0;  // digits before the point count up, after it down
-  for (; p != end && IsDigit(*p); ++p, ++position) {
-    if (*p != '0' && !seen_nonzero) {
-      seen_nonzero = true;
-      first_digit_exponent = position;
-    }
-  }
-  const long long integer_digits = position;
-  if (seen_nonzero) first_digit_exponent = integer_digits - 1 - first_digit_exponent;
-  if (p != end && *p == '.') {
-    ++p;
-    for (long long k = 1; p != end && IsDigit(*p); ++p, ++k) {
-      if (*p != '0' && !seen_nonzero) {
-        seen_nonzero = true;
-        first_digit_exponent = -k;
-      }
-    }
-  }
-  if (!seen_nonzero) return false;  // a zero stays a zero whatever its exponent
-  long long exponent = 0;
-  if (p != end) {  // 'e' or 'E'
-    ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    for (; p != end; ++p) {
-      if (exponent < 1000000000) exponent = exponent * 10 + (*p - '0');
-    }
-    if (negative) exponent = -exponent;
-  }
-  return first_digit_exponent + exponent > 0;
-}
-
-}  // namespace
-
-void JsonReader::ReadNumber() {
+void ByteReader::ReadNumber() {
   const char* start = p_;
-  const char* q = p_;
-  if (*q == '-') {
-    ++q;
-    if (q != end_ && *q == 'I') {
-      ReadWord("-Infinity", 9, NodeKind::kDouble, -std::numeric_limits<double>::infinity());
-      return;
-    }
+  if (*start == '-' && end_ - start > 1 && start[1] == 'I') {
+    ReadWord("-Infinity", 9, NodeKind::kDouble, -std::numeric_limits<double>::infinity());
+    return;
   }
-  if (q == end_ || !IsDigit(*q)) Fail("Expecting value", start);
-  if (*q == '0') {
-    ++q;
+  const json_detail::NumberText number = json_detail::ReadNumberText(start, end_);
+  switch (number.fault) {
+    case json_detail::NumberFault::kNone:
+      break;
+    case json_detail::NumberFault::kNoDigit:
+      Fail("Expecting value", start);
+    case json_detail::NumberFault::kNoFractionDigit:
+      Fail("Expecting a digit after the decimal point", number.end);
+    case json_detail::NumberFault::kNoExponentDigit:
+      Fail("Expecting a digit in the exponent", number.end);
+  }
+  if (number.integer) {
+    node_ = json_detail::TapeBuilder::AppendSlice(Room(), NodeKind::kInteger, 0, Offset(start),
+                                                  static_cast<std::uint32_t>(number.end - start));
   } else {
-    while (q != end_ && IsDigit(*q)) ++q;
+    node_ = json_detail::TapeBuilder::AppendDouble(Room(), json_detail::NumberValue(number, start));
   }
-  bool fraction_or_exponent = false;
-  if (q != end_ && *q == '.') {
-    ++q;
-    if (q == end_ || !IsDigit(*q)) Fail("Expecting a digit after the decimal point", q);
-    while (q != end_ && IsDigit(*q)) ++q;
-    fraction_or_exponent = true;
-  }
-  if (q != end_ && (*q == 'e' || *q == 'E')) {
-    ++q;
-    if (q != end_ && (*q == '+' || *q == '-')) ++q;
-    if (q == end_ || !IsDigit(*q)) Fail("Expecting a digit in the exponent", q);
-    while (q != end_ && IsDigit(*q)) ++q;
-    fraction_or_exponent = true;
-  }
-  if (!fraction_or_exponent) {
-    Node& n = Append(NodeKind::kInteger);
-    n.slice.offset = Offset(start);
-    n.slice.length = static_cast<std::uint32_t>(q - start);
-  } else {
-    double value = 0.0;
-    const auto result = std::from_chars(start, q, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-      // from_chars leaves the value unset: the nearest double is an infinity or a zero.
-      value = Overflows(start, q) ? std::numeric_limits<double>::infinity() : 0.0;
-      if (*start == '-') value = -value;
-    } else if (result.ec != std::errc() || result.ptr != q) {
-      Fail("Invalid number", start);  // not reached for text checked above
-    }
-    Append(NodeKind::kDouble).SetNumber(value);
-  }
-  p_ = q;
+  p_ = number.end;
 }
 
-void JsonReader::ReadWord(const char* word, std::size_t length, NodeKind kind, double number) {
+void ByteReader::ReadWord(const char* word, std::size_t length, NodeKind kind, double number) {
   if (static_cast<std::size_t>(end_ - p_) < length || std::memcmp(p_, word, length) != 0) {
     Fail("Expecting value", p_);
   }
-  Node& n = Append(kind);
-  if (kind == NodeKind::kDouble) n.SetNumber(number);
+  if (kind == NodeKind::kDouble) {
+    node_ = json_detail::TapeBuilder::AppendDouble(Room(), number);
+  } else {
+    node_ = json_detail::TapeBuilder::AppendWord(Room(), kind);
+  }
   p_ += length;
 }
 
-bool JsonReader::SameName(std::uint32_t a, std::uint32_t b, std::string& a_units,
-                          std::string& b_units) {
-  const Node& na = nodes_[a];
-  const Node& nb = nodes_[b];
-  const bool escaped = ((na.flags | nb.flags) & json_detail::kEscaped) != 0;
-  if (!escaped) {
-    return na.slice.length == nb.slice.length &&
-           std::memcmp(begin_ + na.slice.offset, begin_ + nb.slice.offset, na.slice.length) == 0;
-  }
-  a_units.clear();
-  b_units.clear();
-  json_detail::AppendCodeUnits(std::string_view(begin_ + na.slice.offset, na.slice.length),
-                               (na.flags & json_detail::kEscaped) != 0, a_units);
-  json_detail::AppendCodeUnits(std::string_view(begin_ + nb.slice.offset, nb.slice.length),
-                               (nb.flags & json_detail::kEscaped) != 0, b_units);
-  return a_units == b_units;
-}
-
-// A repeated name keeps the place of its first appearance and takes the newest value:
-// the first name links to the value that follows `name`, and `name` is skipped.
-void JsonReader::NoteName(std::uint32_t name) {
-  Frame& frame = frames_.back();
-  const std::size_t count = names_.size() - frame.names_from;
-  std::uint32_t first = 0;
-  bool repeated = false;
-  const Node& node = nodes_[name];
-  if ((node.flags & json_detail::kEscaped) != 0) frame.escaped_names = true;
-  const std::uint64_t bit = NameBit(node, begin_);
-  const bool maybe_seen = frame.escaped_names || (frame.name_bits & bit) != 0;
-  frame.name_bits |= bit;
-  if (count < kLinearNames) {
-    if (!maybe_seen) {
-      names_.push_back(name);
-      return;
-    }
-    std::string a_units;
-    std::string b_units;
-    for (std::size_t i = frame.names_from; i < names_.size(); ++i) {
-      if (SameName(names_[i], name, a_units, b_units)) {
-        first = names_[i];
-        repeated = true;
-        break;
-      }
-    }
-  } else {
-    const std::size_t depth = frames_.size() - 1;
-    if (name_index_.size() <= depth) name_index_.resize(depth + 1);
-    auto& index = name_index_[depth];
-    if (!index) index = std::make_unique<std::unordered_map<std::string, std::uint32_t>>();
-    auto units_of = [this](std::uint32_t i) {
-      std::string units;
-      const Node& n = nodes_[i];
-      json_detail::AppendCodeUnits(std::string_view(begin_ + n.slice.offset, n.slice.length),
-                                   (n.flags & json_detail::kEscaped) != 0, units);
-      return units;
-    };
-    if (index->empty()) {
-      for (std::size_t i = frame.names_from; i < names_.size(); ++i) {
-        index->emplace(units_of(names_[i]), names_[i]);
-      }
-    }
-    const auto inserted = index->emplace(units_of(name), name);
-    if (!inserted.second) {
-      first = inserted.first->second;
-      repeated = true;
-    }
-  }
-  if (repeated) {
-    nodes_[first].flags |= json_detail::kRepeated;
-    winners_[first] = name + 1;
-    nodes_[name].flags |= json_detail::kSkip;
-  } else {
-    names_.push_back(name);
-  }
-}
-
-void JsonReader::Read() {
+void ByteReader::Read() {
   SkipWhitespace();
 value:
   if (p_ == end_) Fail("Expecting value", p_);
@@ -452,12 +256,13 @@ value:
   }
 after_value:
   SkipWhitespace();
-  if (frames_.empty()) {
+  if (tape_.depth() == 0) {
     if (p_ != end_) Fail("Extra data", p_);
+    tape_.Finish(node_);
     return;
   }
   if (p_ != end_) {
-    const bool object = frames_.back().object;
+    const bool object = tape_.InObject();
     if (*p_ == ',') {
       ++p_;
       SkipWhitespace();
@@ -474,7 +279,7 @@ after_value:
 name:
   if (p_ == end_ || *p_ != '"') Fail("Expecting property name enclosed in double quotes", p_);
   ReadString(NodeKind::kKey);
-  NoteName(static_cast<std::uint32_t>(nodes_.size() - 1));
+  tape_.NoteName(node_ - 1);
   SkipWhitespace();
   if (p_ == end_ || *p_ != ':') Fail("Expecting ':' delimiter", p_);
   ++p_;
@@ -482,15 +287,31 @@ name:
   goto value;
 }
 
-JsonCheckResult CheckJson(std::string_view message) {
-  RequireAscii(message);
+}  // namespace
+
+namespace json_detail {
+
+JsonCheckResult CheckJsonAt(std::string_view message, SimdLevel level) {
   if (message.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    RequireAscii(message);
     throw JsonReaderError("JSON message of " + std::to_string(message.size()) +
                           " bytes is larger than the reader takes (4 GiB)");
   }
+  // The readers' working memory, kept for the next message.
+  struct Memory {
+    TapeScratch tape;
+    std::vector<std::uint32_t> places;
+  };
+  thread_local Memory memory;
   JsonCheckResult result;
+  if (ReadWithIndex(message, result.document, memory.tape, memory.places, level)) {
+    result.valid = true;
+    return result;
+  }
+  result.document = JsonDocument();
+  RequireAscii(message);
   try {
-    JsonReader reader(message, result.document);
+    ByteReader reader(message, result.document, memory.tape);
     reader.Read();
     result.valid = true;
   } catch (const SyntaxFault& fault) {
@@ -506,6 +327,12 @@ JsonCheckResult CheckJson(std::string_view message) {
     result.document = JsonDocument();
   }
   return result;
+}
+
+}  // namespace json_detail
+
+JsonCheckResult CheckJson(std::string_view message) {
+  return json_detail::CheckJsonAt(message, json_detail::BestSimdLevel());
 }
 
 }  // namespace vantrel

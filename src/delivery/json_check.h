@@ -10,12 +10,10 @@
 #include <string_view>
 #include <type_traits>
 
+#include "delivery/json_structure.h"
 #include "delivery/json_value.h"
 
 namespace vantrel {
-
-// Arrays and objects nested deeper than this are refused with JsonReaderError.
-constexpr std::size_t kJsonMaxDepth = 10000;
 
 // A body the reader refuses without judging it invalid JSON.
 class JsonReaderError : public std::runtime_error {
@@ -50,5 +48,13 @@ JsonCheckResult CheckJson(std::string_view message);
 // A temporary string is refused: the document would refer to text that is gone.
 template <typename T, std::enable_if_t<std::is_same_v<T, std::string>, int> = 0>
 JsonCheckResult CheckJson(T&& message) = delete;
+
+namespace json_detail {
+
+// CheckJson with the index made at `level`, or with the byte reader alone at kNone: the
+// same outcome at every level, which the tests check.
+JsonCheckResult CheckJsonAt(std::string_view message, SimdLevel level);
+
+}  // namespace json_detail
 
 }  // namespace vantrel

@@ -57,8 +57,6 @@ void NodeArray::Reserve(std::size_t capacity) {
   capacity_ = capacity;
 }
 
-void NodeArray::Grow() { Reserve(capacity_ < 64 ? 64 : capacity_ + capacity_ / 2); }
-
 unsigned HexQuad(const char* p) {
   unsigned value = 0;
   for (int i = 0; i < 4; ++i) {

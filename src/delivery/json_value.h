@@ -16,6 +16,10 @@
 
 namespace vantrel {
 
+// Arrays and objects nested deeper than this are refused by the reader (with
+// JsonReaderError, json_check.h), so no document nests deeper.
+constexpr std::size_t kJsonMaxDepth = 10000;
+
 enum class JsonKind { kNull, kFalse, kTrue, kInteger, kDouble, kString, kArray, kObject };
 
 // "an object", "a string", ...: for error texts that name what was found.
@@ -23,7 +27,10 @@ const char* JsonKindName(JsonKind kind);
 
 namespace json_detail {
 
-enum class NodeKind : std::uint8_t {
+// 16 bits, as the flags: no member of a node is of a character type, which the compiler
+// would have to assume changes any memory when written, so the readers' building of the
+// tape does not make it reload what it holds in registers.
+enum class NodeKind : std::uint16_t {
   kNull,
   kFalse,
   kTrue,
@@ -50,26 +57,33 @@ struct Slice {
 
 struct Node {
   NodeKind kind;
-  std::uint8_t flags;
-  std::uint16_t unused;
+  std::uint16_t flags;
   union {
     Slice slice;                   // kInteger, kString, kKey
     std::uint32_t link;            // kOpenArray, kOpenObject: index of the matching close
     std::uint32_t number_bits[2];  // kDouble: see Number()
   };
 
+  // The bits go through a local, so that the node is written as two 32-bit words.
   double Number() const {
+    const std::uint64_t bits = number_bits[0] | std::uint64_t{number_bits[1]} << 32;
     double value;
-    std::memcpy(&value, number_bits, sizeof value);
+    std::memcpy(&value, &bits, sizeof value);
     return value;
   }
-  void SetNumber(double value) { std::memcpy(number_bits, &value, sizeof value); }
+  void SetNumber(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    number_bits[0] = static_cast<std::uint32_t>(bits);
+    number_bits[1] = static_cast<std::uint32_t>(bits >> 32);
+  }
 };
 static_assert(sizeof(Node) == 12, "nodes are kept small: the tape is the reader's memory");
 
-// A growable array of trivially copyable nodes in tape memory (delivery/tape_memory.h):
-// a large tape grows by remapping instead of copying, which keeps the peak memory of big
-// documents low, and its pages are huge where the system offers them.
+// An array of trivially copyable nodes in tape memory (delivery/tape_memory.h): a large
+// tape grows by remapping instead of copying, which keeps the peak memory of big
+// documents low, and its pages are huge where the system offers them. Its builder writes
+// the nodes within the capacity and then sets the size.
 class NodeArray {
  public:
   NodeArray() = default;
@@ -79,21 +93,22 @@ class NodeArray {
   NodeArray& operator=(NodeArray&& other) noexcept;
   ~NodeArray();
 
+  // Grows the capacity to at least `capacity`, keeping the nodes written; it may move.
   void Reserve(std::size_t capacity);
-  Node& Append() {
-    if (size_ == capacity_) Grow();
-    return data_[size_++];
-  }
+  Node* data() { return data_; }
+  std::size_t capacity() const { return capacity_; }
+  void SetSize(std::size_t size) { size_ = size; }
   std::size_t size() const { return size_; }
   Node& operator[](std::size_t i) { return data_[i]; }
   const Node& operator[](std::size_t i) const { return data_[i]; }
 
  private:
-  void Grow();
   Node* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
+
+class TapeBuilder;
 
 }  // namespace json_detail
 
@@ -168,7 +183,7 @@ class JsonDocument {
   }
 
  private:
-  friend class JsonReader;
+  friend class json_detail::TapeBuilder;
   std::string_view text_;
   json_detail::NodeArray nodes_;
   // For the first appearance of each repeated member name: the index of the last value.

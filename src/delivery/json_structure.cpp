@@ -1,0 +1,302 @@
+// The structural index. Each block of 64 bytes becomes five bit masks; then arithmetic on
+// 64-bit words, the same for every instruction set, finds which quotes are escaped (runs
+// of backslashes, by adding each run's first bit to the run), which bytes lie inside
+// strings (a running exclusive or of the real quotes), where runs of other bytes begin,
+// and the places, written out eight at a time without a branch per place.
+// The instruction sets differ only in a policy (Sse2, Avx2) of three small functions.
+// The AVX2 entry carries its own target and inlines everything it calls (flatten), so the
+// rest of the program is built for plain x86-64 and runs on any of them.
+#include "delivery/json_structure.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(VANTREL_JSON_INDEX)
+#include <immintrin.h>
+#endif
+
+namespace vantrel::json_detail {
+
+#if defined(VANTREL_JSON_INDEX)
+namespace {
+
+constexpr std::size_t kBlock = 64;
+constexpr std::size_t kPartBlocks = 256;  // 16 KiB of text a part
+constexpr std::uint64_t kEvenBits = 0x5555555555555555ULL;
+
+inline std::uint64_t Mask16(__m128i bytes) {
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(bytes));
+}
+
+struct Sse2 {
+  static BlockClasses Classify(const char* block) {
+    BlockClasses c{};
+    for (int i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+      const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // [ to {, ] to }
+      const __m128i op = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                   _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
+      const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+      const int at = 16 * i;
+      c.quote |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))) << at;
+      c.backslash |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))) << at;
+      c.op |= Mask16(op) << at;
+      c.ends_run |= Mask16(_mm_or_si128(op, space)) << at;
+      // One more, as signed bytes: 0x7F and above wrap to the negative, so below 0x21
+      // are the bytes below 0x20 and above 0x7E.
+      c.odd |= Mask16(_mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x21))) << at;
+    }
+    return c;
+  }
+  static std::uint64_t PrefixXor(std::uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+  }
+  // The top bit keeps the count defined once the bits are used up.
+  static std::uint32_t FirstBit(std::uint64_t x) {
+    return static_cast<std::uint32_t>(__builtin_ctzll(x | (1ULL << 63)));
+  }
+};
+
+#define VANTREL_AVX2 __attribute__((target("avx2,bmi,pclmul,popcnt")))
+
+// One byte's classes, as bits: the table of its high half and the table of its low half
+// each name the classes the byte may be in, and the byte is in those both name. Bytes
+// above 0x7F find no class (the high-half entries 8 to 15 are empty).
+constexpr std::uint8_t kBrace = 1, kColon = 2, kComma = 4, kBlank = 8, kControlSpace = 16,
+                       kQuote = 64, kBackslash = 128;
+constexpr std::uint8_t kByHigh[16] = {kControlSpace,
+                                      0,
+                                      kComma | kBlank | kQuote,
+                                      kColon,
+                                      0,
+                                      kBrace | kBackslash,
+                                      0,
+                                      kBrace,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0};
+constexpr std::uint8_t kByLow[16] = {kBlank,
+                                     0,
+                                     kQuote,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     kControlSpace,
+                                     kColon | kControlSpace,
+                                     kBrace,
+                                     kComma | kBackslash,
+                                     kBrace | kControlSpace,
+                                     0,
+                                     0};
+
+struct Avx2 {
+  VANTREL_AVX2 static std::uint64_t Mask32(__m256i bytes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+  }
+  VANTREL_AVX2 static __m256i Table(const std::uint8_t (&table)[16]) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+  }
+  VANTREL_AVX2 static BlockClasses Classify(const char* block) {
+    BlockClasses c{};
+    const __m256i by_high = Table(kByHigh);
+    const __m256i by_low = Table(kByLow);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int i = 0; i < 2; ++i) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * i));
+      const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+      // A byte above 0x7F selects 0 from the low table as well.
+      const __m256i classes =
+          _mm256_and_si256(_mm256_shuffle_epi8(by_high, high), _mm256_shuffle_epi8(by_low, v));
+      const int at = 32 * i;
+      // A class bit shifted to the top of its byte is what movemask takes.
+      c.backslash |= Mask32(classes) << at;
+      c.quote |= Mask32(_mm256_slli_epi16(classes, 1)) << at;
+      c.op |= (~Mask32(_mm256_cmpeq_epi8(
+                   _mm256_and_si256(classes, _mm256_set1_epi8(kBrace | kColon | kComma)), zero)) &
+               0xFFFFFFFF)
+              << at;
+      c.ends_run |= (~Mask32(_mm256_cmpeq_epi8(
+                         _mm256_and_si256(classes, _mm256_set1_epi8(kBrace | kColon | kComma |
+                                                                    kBlank | kControlSpace)),
+                         zero)) &
+                     0xFFFFFFFF)
+                    << at;
+      c.odd |=
+          Mask32(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), _mm256_add_epi8(v, _mm256_set1_epi8(1))))
+          << at;
+    }
+    return c;
+  }
+  // Carry-less multiplication by all ones is the running exclusive or.
+  VANTREL_AVX2 static std::uint64_t PrefixXor(std::uint64_t x) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
+  }
+  VANTREL_AVX2 static std::uint32_t FirstBit(std::uint64_t x) {
+    return static_cast<std::uint32_t>(_tzcnt_u64(x));  // 64 for no bit: defined
+  }
+};
+
+// The places of one block, and the state carried to the next.
+template <typename Isa>
+std::uint64_t BlockPlaces(const BlockClasses& c, StructureIndex::State& state) {
+  // A backslash escaped by the previous block's last one begins nothing.
+  const std::uint64_t backslash = c.backslash & ~state.escaped_next;
+  // In a run of backslashes from place s, the bytes at s+1, s+3, ... are escaped, the
+  // byte after the run included when the run is odd. Adding the run's first bit to the
+  // run clears exactly that run, which tells the runs that start at even places.
+  const std::uint64_t starts = backslash & ~(backslash << 1);
+  const std::uint64_t even_runs = backslash & ~(backslash + (starts & kEvenBits));
+  const std::uint64_t odd_runs = backslash & ~even_runs;
+  const std::uint64_t escaped =
+      ((even_runs << 1) & ~kEvenBits) | ((odd_runs << 1) & kEvenBits) | state.escaped_next;
+  const std::uint64_t escapes = backslash & ~escaped;
+  state.escaped_next = escapes >> 63;
+
+  const std::uint64_t quotes = c.quote & ~escaped;
+  const std::uint64_t inside = Isa::PrefixXor(quotes) ^ state.inside;  // opening quotes in
+  state.inside = static_cast<std::uint64_t>(static_cast<std::int64_t>(inside) >> 63);
+  const std::uint64_t content = inside & ~quotes;
+
+  const std::uint64_t outside = ~(inside | quotes);
+  const std::uint64_t run = outside & ~c.ends_run;
+  const std::uint64_t run_starts = run & ~((run << 1) | state.run_next);
+  state.run_next = run >> 63;
+  return (c.op & outside) | quotes | run_starts | ((escapes | c.odd) & content);
+}
+
+// Writes `offset` plus the places of the next eight set bits of `places`, clearing them;
+// entries past the last bit are written too and left for the caller to overwrite.
+template <typename Isa>
+void WriteEight(std::uint64_t& places, std::uint32_t offset, std::uint32_t* at) {
+  for (int i = 0; i < 8; ++i) {
+    at[i] = offset + Isa::FirstBit(places);
+    places &= places - 1;
+  }
+}
+
+// Writes `offset` plus the place of each set bit of `places`, in order, eight at a time
+// without a branch per place (most blocks have at most sixteen places); up to eight
+// entries past the last are written and left for the next block.
+template <typename Isa>
+std::uint32_t* WritePlaces(std::uint64_t places, std::uint32_t offset, std::uint32_t* out) {
+  const int count = __builtin_popcountll(places);
+  WriteEight<Isa>(places, offset, out);
+  if (count > 8) {
+    WriteEight<Isa>(places, offset, out + 8);
+    for (std::uint32_t* at = out + 16; places != 0; at += 8) WriteEight<Isa>(places, offset, at);
+  }
+  return out + count;
+}
+
+// The state stays in registers within a run of blocks.
+template <typename Isa>
+std::uint32_t* IndexBlocks(const char* blocks, std::size_t count, std::uint32_t offset,
+                           StructureIndex::State& state, std::uint32_t* out) {
+  StructureIndex::State s = state;
+  for (std::size_t i = 0; i < count; ++i, blocks += kBlock, offset += kBlock) {
+    out = WritePlaces<Isa>(BlockPlaces<Isa>(Isa::Classify(blocks), s), offset, out);
+  }
+  state = s;
+  return out;
+}
+
+__attribute__((flatten)) std::uint32_t* IndexBlocksSse2(const char* blocks, std::size_t count,
+                                                        std::uint32_t offset,
+                                                        StructureIndex::State& state,
+                                                        std::uint32_t* out) {
+  return IndexBlocks<Sse2>(blocks, count, offset, state, out);
+}
+
+VANTREL_AVX2 __attribute__((flatten)) std::uint32_t* IndexBlocksAvx2(const char* blocks,
+                                                                     std::size_t count,
+                                                                     std::uint32_t offset,
+                                                                     StructureIndex::State& state,
+                                                                     std::uint32_t* out) {
+  return IndexBlocks<Avx2>(blocks, count, offset, state, out);
+}
+
+VANTREL_AVX2 __attribute__((flatten)) BlockClasses ClassifyAvx2(const char* block) {
+  return Avx2::Classify(block);
+}
+
+}  // namespace
+
+SimdLevel BestSimdLevel() {
+  static const SimdLevel level = [] {
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
+    return avx2 ? SimdLevel::kAvx2 : SimdLevel::kSse2;
+  }();
+  return level;
+}
+
+std::vector<SimdLevel> RunnableSimdLevels() {
+  std::vector<SimdLevel> levels = {SimdLevel::kSse2};
+  if (BestSimdLevel() == SimdLevel::kAvx2) levels.push_back(SimdLevel::kAvx2);
+  return levels;
+}
+
+BlockClasses ClassifyBlock(const char* block, SimdLevel level) {
+  return level == SimdLevel::kAvx2 ? ClassifyAvx2(block) : Sse2::Classify(block);
+}
+
+StructureIndex::StructureIndex(std::string_view text, SimdLevel level,
+                               std::vector<std::uint32_t>& places)
+    : text_(text),
+      index_blocks_(level == SimdLevel::kAvx2 ? IndexBlocksAvx2 : IndexBlocksSse2),
+      places_(places) {
+  // A part's places, at most one a byte, and the entries written past the last.
+  places_.resize(kPartBlocks * kBlock + 8);
+}
+
+bool StructureIndex::Next(const std::uint32_t*& begin, const std::uint32_t*& end) {
+  if (finished_) return false;
+  const std::size_t size = text_.size();
+  std::uint32_t* out = places_.data();
+  const std::size_t blocks = std::min((size - done_) / kBlock, kPartBlocks);
+  out = index_blocks_(text_.data() + done_, blocks, static_cast<std::uint32_t>(done_), state_, out);
+  done_ += blocks * kBlock;
+  if (blocks < kPartBlocks) {
+    // The last bytes, fewer than a block, padded with blanks, which add no place.
+    if (done_ < size) {
+      char last[kBlock];
+      std::memset(last, ' ', sizeof last);
+      std::memcpy(last, text_.data() + done_, size - done_);
+      out = index_blocks_(last, 1, static_cast<std::uint32_t>(done_), state_, out);
+      done_ = size;
+    }
+    finished_ = true;
+  }
+  begin = places_.data();
+  end = out;
+  return true;
+}
+
+#else
+
+SimdLevel BestSimdLevel() { return SimdLevel::kNone; }
+
+#endif
+
+}  // namespace vantrel::json_detail

@@ -1,0 +1,147 @@
+// The tape of a document as a reader finds its values, in document order: values
+// appended, containers opened and closed (the opening node linked to its close), member
+// names noted so that a repeated name keeps its first place and takes its last value.
+// Both readers build through it, so a text gives the same tape whichever of them reads it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "delivery/json_value.h"
+
+namespace vantrel::json_detail {
+
+// The builder's working memory, kept from one document to the next so that a small
+// document costs no allocation but its tape.
+struct TapeScratch {
+  struct Frame {
+    std::uint32_t open;   // index of the container's opening node
+    std::uint32_t names;  // the object's distinct names so far
+    bool object;
+    bool escaped_names;          // some name has escapes: name_bits cannot rule repeats out
+    std::uint64_t name_bits[2];  // one bit per name, from NameBit: a quick "not seen yet"
+  };
+  std::vector<Frame> frames;
+  // Objects with many members look names up here instead of comparing with each; one
+  // index per depth, filled lazily.
+  std::vector<std::unique_ptr<std::unordered_map<std::string, std::uint32_t>>> name_index;
+};
+
+// The nodes are written at a cursor that the reader keeps (in a register, where it can):
+// every call that writes takes the cursor and gives back the new one. The reader makes
+// room before it writes, and ends with Finish.
+class TapeBuilder {
+ public:
+  // Starts the tape of `document` over `text`, which the document then refers to.
+  TapeBuilder(std::string_view text, JsonDocument& document, TapeScratch& scratch);
+  TapeBuilder(const TapeBuilder&) = delete;
+  TapeBuilder& operator=(const TapeBuilder&) = delete;
+  ~TapeBuilder();
+
+  // The first node to write.
+  Node* Start() { return nodes_.data(); }
+  // Room for `count` more nodes from `at`; the tape may move, so the cursor is returned.
+  Node* Room(Node* at, std::size_t count) {
+    const auto used = static_cast<std::size_t>(at - nodes_.data());
+    return nodes_.capacity() - used >= count ? at : Grow(used, count);
+  }
+  // The tape ends before `at`.
+  void Finish(Node* at) { nodes_.SetSize(static_cast<std::size_t>(at - nodes_.data())); }
+
+  // Open containers.
+  std::size_t depth() const { return frames_.size(); }
+  bool InObject() const { return frames_.back().object; }
+
+  // Opens an array or an object at `at`; null, writing nothing, when that would nest
+  // deeper than kJsonMaxDepth.
+  Node* Open(Node* at, NodeKind kind) {
+    if (frames_.size() >= kJsonMaxDepth) return nullptr;
+    frames_.push_back(
+        TapeScratch::Frame{Index(at), 0, kind == NodeKind::kOpenObject, false, {0, 0}});
+    return Write(at, kind, 0, 0, 0);
+  }
+  // Closes the innermost container at `at`.
+  Node* Close(Node* at) {
+    const TapeScratch::Frame& frame = frames_.back();
+    nodes_[frame.open].link = Index(at);
+    at = Write(at, frame.object ? NodeKind::kCloseObject : NodeKind::kCloseArray, 0, 0, 0);
+    if (frame.object && frames_.size() <= name_index_.size()) ForgetNames();
+    frames_.pop_back();
+    return at;
+  }
+
+  // A string or name (kString, kKey) or an integer: the text from `offset`, `length`
+  // bytes long.
+  static Node* AppendSlice(Node* at, NodeKind kind, std::uint8_t flags, std::uint32_t offset,
+                           std::uint32_t length) {
+    return Write(at, kind, flags, offset, length);
+  }
+  static Node* AppendDouble(Node* at, double value) {
+    at->SetNumber(value);
+    at->kind = NodeKind::kDouble;
+    at->flags = 0;
+    return at + 1;
+  }
+  static Node* AppendWord(Node* at, NodeKind kind) { return Write(at, kind, 0, 0, 0); }
+
+  // The name at `name` (a kKey, just appended): a repeat of an earlier name of the same
+  // object takes that name's place. Most names are new, which the filter of the object's
+  // names shows at once.
+  void NoteName(Node* name) {
+    TapeScratch::Frame& frame = frames_.back();
+    const unsigned bit = NameBit(*name);
+    std::uint64_t& bits = frame.name_bits[bit >> 6];
+    const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+    const bool maybe_seen = (bits & mask) != 0;
+    bits |= mask;
+    if (!maybe_seen && !frame.escaped_names && (name->flags & kEscaped) == 0 &&
+        frame.names < kLinearNames) {
+      ++frame.names;
+      return;
+    }
+    NoteMaybeRepeated(Index(name));
+  }
+
+ private:
+  // Objects with more distinct names than this find repeats through a hash index.
+  static constexpr std::uint32_t kLinearNames = 32;
+
+  static Node* Write(Node* at, NodeKind kind, std::uint8_t flags, std::uint32_t offset,
+                     std::uint32_t length) {
+    at->kind = kind;
+    at->flags = flags;
+    at->slice = Slice{offset, length};
+    return at + 1;
+  }
+  std::uint32_t Index(const Node* at) const { return static_cast<std::uint32_t>(at - &nodes_[0]); }
+  // Names that differ here differ in full: a name seen once sets its bit (of 128) in the
+  // object's filter. Hashed from the length and the first and last bytes.
+  unsigned NameBit(const Node& name) const {
+    const std::uint32_t length = name.slice.length;
+    const std::uint64_t key =
+        length == 0
+            ? 0
+            : length ^
+                  (static_cast<std::uint64_t>(static_cast<unsigned char>(text_[name.slice.offset]))
+                   << 32) ^
+                  (static_cast<std::uint64_t>(
+                       static_cast<unsigned char>(text_[name.slice.offset + length - 1]))
+                   << 48);
+    return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> 57);
+  }
+  Node* Grow(std::size_t used, std::size_t count);
+  void NoteMaybeRepeated(std::uint32_t name);
+  void ForgetNames();
+
+  const char* text_;
+  NodeArray& nodes_;
+  std::unordered_map<std::uint32_t, std::uint32_t>& winners_;
+  std::vector<TapeScratch::Frame>& frames_;
+  std::vector<std::unique_ptr<std::unordered_map<std::string, std::uint32_t>>>& name_index_;
+};
+
+}  // namespace vantrel::json_detail
