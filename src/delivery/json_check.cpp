@@ -84,7 +84,7 @@ class ByteReader {
   void Close() { node_ = tape_.Close(Room()); }
   void ReadString(NodeKind kind);
   void ReadNumber();
-  void ReadWord(const char* word, std::size_t length, NodeKind kind, double number);
+  void ReadWord(const char* word, std::size_t length, NodeKind kind);
 
   const char* begin_;
   const char* p_;
@@ -160,7 +160,7 @@ void ByteReader::ReadString(NodeKind kind) {
 void ByteReader::ReadNumber() {
   const char* start = p_;
   if (*start == '-' && end_ - start > 1 && start[1] == 'I') {
-    ReadWord("-Infinity", 9, NodeKind::kDouble, -std::numeric_limits<double>::infinity());
+    ReadWord("-Infinity", 9, NodeKind::kDouble);
     return;
   }
   const json_detail::NumberText number = json_detail::ReadNumberText(start, end_);
@@ -174,24 +174,19 @@ void ByteReader::ReadNumber() {
     case json_detail::NumberFault::kNoExponentDigit:
       Fail("Expecting a digit in the exponent", number.end);
   }
-  if (number.integer) {
-    node_ = json_detail::TapeBuilder::AppendSlice(Room(), NodeKind::kInteger, 0, Offset(start),
-                                                  static_cast<std::uint32_t>(number.end - start));
-  } else {
-    node_ = json_detail::TapeBuilder::AppendDouble(Room(), json_detail::NumberValue(number, start));
-  }
+  node_ = json_detail::TapeBuilder::AppendSlice(
+      Room(), number.integer ? NodeKind::kInteger : NodeKind::kDouble, 0, Offset(start),
+      static_cast<std::uint32_t>(number.end - start));
   p_ = number.end;
 }
 
-void ByteReader::ReadWord(const char* word, std::size_t length, NodeKind kind, double number) {
+// A word; NaN, Infinity and -Infinity are doubles whose text is the word.
+void ByteReader::ReadWord(const char* word, std::size_t length, NodeKind kind) {
   if (static_cast<std::size_t>(end_ - p_) < length || std::memcmp(p_, word, length) != 0) {
     Fail("Expecting value", p_);
   }
-  if (kind == NodeKind::kDouble) {
-    node_ = json_detail::TapeBuilder::AppendDouble(Room(), number);
-  } else {
-    node_ = json_detail::TapeBuilder::AppendWord(Room(), kind);
-  }
+  node_ = json_detail::TapeBuilder::AppendSlice(Room(), kind, 0, Offset(p_),
+                                                static_cast<std::uint32_t>(length));
   p_ += length;
 }
 
@@ -237,19 +232,19 @@ value:
       ReadNumber();
       break;
     case 't':
-      ReadWord("true", 4, NodeKind::kTrue, 0.0);
+      ReadWord("true", 4, NodeKind::kTrue);
       break;
     case 'f':
-      ReadWord("false", 5, NodeKind::kFalse, 0.0);
+      ReadWord("false", 5, NodeKind::kFalse);
       break;
     case 'n':
-      ReadWord("null", 4, NodeKind::kNull, 0.0);
+      ReadWord("null", 4, NodeKind::kNull);
       break;
     case 'N':
-      ReadWord("NaN", 3, NodeKind::kDouble, std::numeric_limits<double>::quiet_NaN());
+      ReadWord("NaN", 3, NodeKind::kDouble);
       break;
     case 'I':
-      ReadWord("Infinity", 8, NodeKind::kDouble, std::numeric_limits<double>::infinity());
+      ReadWord("Infinity", 8, NodeKind::kDouble);
       break;
     default:
       Fail("Expecting value", p_);

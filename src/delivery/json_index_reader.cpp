@@ -6,7 +6,6 @@
 #include "delivery/json_index_reader.h"
 
 #include <cstring>
-#include <limits>
 
 #include "delivery/json_number.h"
 
@@ -68,8 +67,8 @@ class IndexReader {
   std::uint32_t Offset(const char* p) const { return static_cast<std::uint32_t>(p - text_); }
   void Escape(const char* backslash) const;
   Node* Number(Node* node, const char* start) const;
-  Node* Word(Node* node, const char* start, const char* word, std::size_t length, NodeKind kind,
-             double number) const;
+  Node* Word(Node* node, const char* start, const char* word, std::size_t length,
+             NodeKind kind) const;
   Node* Scalar(Node* node, const char* place) const;
   // Whether a number or word that ends at `end` ends where a value may.
   bool EndsValue(const char* end) const {
@@ -116,21 +115,18 @@ void IndexReader::Escape(const char* backslash) const {
 Node* IndexReader::Number(Node* node, const char* start) const {
   const NumberText number = ReadNumberText(start, end_of_text_);
   if (number.fault != NumberFault::kNone || !EndsValue(number.end)) Unsure();
-  if (number.integer) {
-    return TapeBuilder::AppendSlice(node, NodeKind::kInteger, 0, Offset(start),
-                                    static_cast<std::uint32_t>(number.end - start));
-  }
-  return TapeBuilder::AppendDouble(node, NumberValue(number, start));
+  return TapeBuilder::AppendSlice(node, number.integer ? NodeKind::kInteger : NodeKind::kDouble, 0,
+                                  Offset(start), static_cast<std::uint32_t>(number.end - start));
 }
 
+// A word; NaN, Infinity and -Infinity are doubles whose text is the word.
 Node* IndexReader::Word(Node* node, const char* start, const char* word, std::size_t length,
-                        NodeKind kind, double number) const {
+                        NodeKind kind) const {
   if (static_cast<std::size_t>(end_of_text_ - start) < length ||
       std::memcmp(start, word, length) != 0 || !EndsValue(start + length)) {
     Unsure();
   }
-  return kind == NodeKind::kDouble ? TapeBuilder::AppendDouble(node, number)
-                                   : TapeBuilder::AppendWord(node, kind);
+  return TapeBuilder::AppendSlice(node, kind, 0, Offset(start), static_cast<std::uint32_t>(length));
 }
 
 // A number or a word.
@@ -138,8 +134,7 @@ Node* IndexReader::Scalar(Node* node, const char* place) const {
   switch (*place) {
     case '-':
       if (end_of_text_ - place > 1 && place[1] == 'I') {
-        return Word(node, place, "-Infinity", 9, NodeKind::kDouble,
-                    -std::numeric_limits<double>::infinity());
+        return Word(node, place, "-Infinity", 9, NodeKind::kDouble);
       }
       return Number(node, place);
     case '0':
@@ -154,17 +149,15 @@ Node* IndexReader::Scalar(Node* node, const char* place) const {
     case '9':
       return Number(node, place);
     case 't':
-      return Word(node, place, "true", 4, NodeKind::kTrue, 0.0);
+      return Word(node, place, "true", 4, NodeKind::kTrue);
     case 'f':
-      return Word(node, place, "false", 5, NodeKind::kFalse, 0.0);
+      return Word(node, place, "false", 5, NodeKind::kFalse);
     case 'n':
-      return Word(node, place, "null", 4, NodeKind::kNull, 0.0);
+      return Word(node, place, "null", 4, NodeKind::kNull);
     case 'N':
-      return Word(node, place, "NaN", 3, NodeKind::kDouble,
-                  std::numeric_limits<double>::quiet_NaN());
+      return Word(node, place, "NaN", 3, NodeKind::kDouble);
     case 'I':
-      return Word(node, place, "Infinity", 8, NodeKind::kDouble,
-                  std::numeric_limits<double>::infinity());
+      return Word(node, place, "Infinity", 8, NodeKind::kDouble);
     default:
       Unsure();
   }

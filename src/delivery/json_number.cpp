@@ -214,14 +214,22 @@ double FromChars(const char* start, const char* end) {
 
 }  // namespace
 
-double NumberValueByPowers(const NumberText& number, const char* start) {
-  if (!number.many_digits) {
+double DoubleOfText(std::string_view text) {
+  if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (text == "Infinity") return std::numeric_limits<double>::infinity();
+  if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+  const char* end = text.data() + text.size();
+  return NumberValue(DecimalOf(text.data(), end), text.data(), end);
+}
+
+double NumberValueByPowers(const Decimal& decimal, const char* start, const char* end) {
+  if (!decimal.many_digits) {
     double value = 0.0;
-    if (number.significand == 0 || NearestDouble(number.significand, number.exponent, value)) {
-      return number.negative ? -value : value;
+    if (decimal.significand == 0 || NearestDouble(decimal.significand, decimal.exponent, value)) {
+      return decimal.negative ? -value : value;
     }
   }
-  return FromChars(start, number.end);
+  return FromChars(start, end);
 }
 
 }  // namespace vantrel::json_detail

@@ -1,13 +1,14 @@
-// JSON numbers for both readers: the grammar of a number read in one pass, and for a
-// number with a fraction or an exponent the double nearest to its decimal value (ties to
-// even; too large an infinity, too small a zero, each of the number's sign). The pass is
-// inline, since the readers meet a number every few bytes in numeric data; digits are
-// tested and converted eight at a time.
+// JSON numbers: the grammar of a number read in one pass, for both readers; and for a
+// number with a fraction or an exponent its decimal value and the double nearest to it
+// (ties to even; too large an infinity, too small a zero, each of the number's sign),
+// for the writer and for JsonValue::Double. The passes are inline, since numeric data has
+// a number every few bytes; digits are tested and converted eight at a time.
 #pragma once
 
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "delivery/byte_scan.h"
 
@@ -21,39 +22,46 @@ enum class NumberFault : std::uint8_t {
   kNoExponentDigit,  // no digit in the exponent
 };
 
-// A number as read from its first character. A double's value is
-// significand × 10^exponent unless `many_digits` says the significand did not fit.
+// A number as read from its first character by the grammar.
 struct NumberText {
   const char* end;  // one past its last character; where the digit is missing on a fault
   NumberFault fault;
-  bool integer;  // neither a fraction nor an exponent: the text itself is the value
+  bool integer;  // neither a fraction nor an exponent
+};
+
+// The decimal value of a number with a fraction or an exponent:
+// significand × 10^exponent, unless `many_digits` says the significand did not fit.
+struct Decimal {
   bool negative;
   bool many_digits;           // more than 19 significant digits
   std::uint64_t significand;  // the significant digits, without leading zeros
   std::int64_t exponent;
 };
 
-// NumberValue for the numbers the quick way below does not take.
-double NumberValueByPowers(const NumberText& number, const char* start);
+// The double of a number's text as a reader found it, or of NaN, Infinity, -Infinity.
+double DoubleOfText(std::string_view text);
 
-// The double of a number that is not an integer, read from `start` by ReadNumberText.
-inline double NumberValue(const NumberText& number, const char* start) {
+// NumberValue for the numbers the quick way below does not take.
+double NumberValueByPowers(const Decimal& decimal, const char* start, const char* end);
+
+// The double of the decimal read from the number from `start` to `end`.
+inline double NumberValue(const Decimal& decimal, const char* start, const char* end) {
 #if FLT_EVAL_METHOD == 0
   // Clinger's way: a significand up to 2^53 and a power of ten up to 10^22 are exact
   // doubles, so one multiplication or division rounds to the double nearest the exact
   // value (in the default rounding, which nothing in the program changes).
-  constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (!number.many_digits && number.significand <= (std::uint64_t{1} << 53) &&
-      number.exponent >= -22 && number.exponent <= 22) {
-    const double significand = static_cast<double>(number.significand);
-    const double value = number.exponent < 0 ? significand / kPowersOfTen[-number.exponent]
-                                             : significand * kPowersOfTen[number.exponent];
-    return number.negative ? -value : value;
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (!decimal.many_digits && decimal.significand <= (std::uint64_t{1} << 53) &&
+      decimal.exponent >= -22 && decimal.exponent <= 22) {
+    const double significand = static_cast<double>(decimal.significand);
+    const double value = decimal.exponent < 0 ? significand / kPowersOfTen[-decimal.exponent]
+                                              : significand * kPowersOfTen[decimal.exponent];
+    return decimal.negative ? -value : value;
   }
 #endif
-  return NumberValueByPowers(number, start);
+  return NumberValueByPowers(decimal, start, end);
 }
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
@@ -93,48 +101,55 @@ inline std::uint64_t AppendDigits(std::uint64_t value, const char* p, const char
   return value;
 }
 
-// Reads the number at `p` (a '-' or a digit, before `end`). The significand and exponent
-// are only read for a number that is not an integer.
+// Reads the number at `p` (a '-' or a digit, before `end`) by the grammar.
 inline NumberText ReadNumberText(const char* p, const char* end) {
-  NumberText number{};
-  auto fault = [&number](NumberFault what, const char* at) {
-    number.fault = what;
-    number.end = at;
-    return number;
-  };
   const char* q = p;
-  number.negative = *q == '-';
-  if (number.negative) ++q;
-  if (q == end || !IsDigit(*q)) return fault(NumberFault::kNoDigit, p);
+  if (*q == '-') ++q;
+  if (q == end || !IsDigit(*q)) return NumberText{p, NumberFault::kNoDigit, false};
+  q = *q == '0' ? q + 1 : SkipDigits(q, end);
+  bool integer = true;
+  if (q != end && *q == '.') {
+    ++q;
+    if (q == end || !IsDigit(*q)) return NumberText{q, NumberFault::kNoFractionDigit, false};
+    q = SkipDigits(q, end);
+    integer = false;
+  }
+  if (q != end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    if (q != end && (*q == '+' || *q == '-')) ++q;
+    if (q == end || !IsDigit(*q)) return NumberText{q, NumberFault::kNoExponentDigit, false};
+    q = SkipDigits(q, end);
+    integer = false;
+  }
+  return NumberText{q, NumberFault::kNone, integer};
+}
+
+// The decimal of a number with a fraction or an exponent, from `start` to `end`, which
+// ReadNumberText read.
+inline Decimal DecimalOf(const char* start, const char* end) {
+  Decimal decimal{};
+  const char* q = start;
+  decimal.negative = *q == '-';
+  if (decimal.negative) ++q;
   const char* const integer_begin = q;
   q = *q == '0' ? q + 1 : SkipDigits(q, end);
   const char* const integer_end = q;
   const char* fraction_begin = q;
-  bool fraction = false;
   if (q != end && *q == '.') {
-    ++q;
-    if (q == end || !IsDigit(*q)) return fault(NumberFault::kNoFractionDigit, q);
-    fraction_begin = q;
+    fraction_begin = ++q;
     q = SkipDigits(q, end);
-    fraction = true;
   }
   const char* const fraction_end = q;
   std::int64_t exponent = 0;
-  bool has_exponent = false;
-  if (q != end && (*q == 'e' || *q == 'E')) {
+  if (q != end) {  // 'e' or 'E'
     ++q;
     bool negative = false;
-    if (q != end && (*q == '+' || *q == '-')) negative = *q++ == '-';
-    if (q == end || !IsDigit(*q)) return fault(NumberFault::kNoExponentDigit, q);
-    for (; q != end && IsDigit(*q); ++q) {
+    if (*q == '+' || *q == '-') negative = *q++ == '-';
+    for (; q != end; ++q) {
       if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
     }
     if (negative) exponent = -exponent;
-    has_exponent = true;
   }
-  number.end = q;
-  number.integer = !fraction && !has_exponent;
-  if (number.integer) return number;
   // The significant digits start at the first that is not zero: an integer part other
   // than "0" has no leading zero, and the zeros after "0." only move the exponent.
   std::ptrdiff_t digits = 0;
@@ -147,10 +162,10 @@ inline NumberText ReadNumberText(const char* p, const char* end) {
     while (first != fraction_end && *first == '0') ++first;
   }
   digits += fraction_end - first;
-  number.significand = AppendDigits(significand, first, fraction_end);
-  number.many_digits = digits > 19;
-  number.exponent = exponent - (fraction_end - fraction_begin);
-  return number;
+  decimal.significand = AppendDigits(significand, first, fraction_end);
+  decimal.many_digits = digits > 19;
+  decimal.exponent = exponent - (fraction_end - fraction_begin);
+  return decimal;
 }
 
 }  // namespace vantrel::json_detail

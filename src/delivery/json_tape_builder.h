@@ -74,19 +74,12 @@ class TapeBuilder {
     return at;
   }
 
-  // A string or name (kString, kKey) or an integer: the text from `offset`, `length`
-  // bytes long.
+  // A string or name (kString, kKey), a number (kInteger, kDouble) or a word: the text
+  // from `offset`, `length` bytes long.
   static Node* AppendSlice(Node* at, NodeKind kind, std::uint8_t flags, std::uint32_t offset,
                            std::uint32_t length) {
     return Write(at, kind, flags, offset, length);
   }
-  static Node* AppendDouble(Node* at, double value) {
-    at->SetNumber(value);
-    at->kind = NodeKind::kDouble;
-    at->flags = 0;
-    return at + 1;
-  }
-  static Node* AppendWord(Node* at, NodeKind kind) { return Write(at, kind, 0, 0, 0); }
 
   // The name at `name` (a kKey, just appended): a repeat of an earlier name of the same
   // object takes that name's place. Most names are new, which the filter of the object's

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "delivery/json_number.h"
 #include "delivery/tape_memory.h"
 
 namespace vantrel {
@@ -156,7 +157,7 @@ JsonKind JsonValue::kind() const {
 
 std::string_view JsonValue::IntegerText() const { return doc_->Slice(node()); }
 
-double JsonValue::Double() const { return node().Number(); }
+double JsonValue::Double() const { return json_detail::DoubleOfText(doc_->Slice(node())); }
 
 std::u32string JsonValue::CodePoints() const {
   std::string units;

@@ -1,7 +1,7 @@
 // The decoded JSON value: a JsonDocument holds the whole tree as one flat array of
 // nodes in document order (a "tape"), and JsonValue is a cheap view of one node of it.
-// Strings and integers are slices of the message text, so a document refers to the
-// bytes it was read from; those bytes must outlive it.
+// Strings and numbers are slices of the message text, so a document refers to the bytes
+// it was read from; those bytes must outlive it. A double's value is made when asked for.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +35,7 @@ enum class NodeKind : std::uint16_t {
   kFalse,
   kTrue,
   kInteger,     // slice: the digit text, sign included
-  kDouble,      // number
+  kDouble,      // slice: the number's text, or NaN, Infinity, -Infinity
   kString,      // slice: the raw text between the quotes, escapes undecoded
   kKey,         // slice as kString
   kOpenArray,   // link: index of the matching kCloseArray
@@ -59,24 +59,9 @@ struct Node {
   NodeKind kind;
   std::uint16_t flags;
   union {
-    Slice slice;                   // kInteger, kString, kKey
-    std::uint32_t link;            // kOpenArray, kOpenObject: index of the matching close
-    std::uint32_t number_bits[2];  // kDouble: see Number()
+    Slice slice;         // kInteger, kDouble, kString, kKey
+    std::uint32_t link;  // kOpenArray, kOpenObject: index of the matching close
   };
-
-  // The bits go through a local, so that the node is written as two 32-bit words.
-  double Number() const {
-    const std::uint64_t bits = number_bits[0] | std::uint64_t{number_bits[1]} << 32;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  void SetNumber(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    number_bits[0] = static_cast<std::uint32_t>(bits);
-    number_bits[1] = static_cast<std::uint32_t>(bits >> 32);
-  }
 };
 static_assert(sizeof(Node) == 12, "nodes are kept small: the tape is the reader's memory");
 
@@ -126,7 +111,7 @@ class JsonValue {
 
   // kInteger: the exact decimal text as read, e.g. "-123456789012345678901234567890".
   std::string_view IntegerText() const;
-  // kDouble: the number.
+  // kDouble: the number, the double nearest to its text.
   double Double() const;
   // kString: the code points, with surrogate pairs joined and lone surrogates kept.
   std::u32string CodePoints() const;

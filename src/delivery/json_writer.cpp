@@ -13,42 +13,36 @@
 #include <vector>
 
 #include "delivery/byte_scan.h"
+#include "delivery/json_number.h"
 
 namespace vantrel {
 
 using json_detail::Node;
 using json_detail::NodeKind;
 
-std::size_t FormatJsonDouble(double value, char* buf) {
-  auto put = [buf](const char* text) {
-    const std::size_t n = std::strlen(text);
-    std::memcpy(buf, text, n);
-    return n;
-  };
-  if (std::isnan(value)) return put("NaN");
-  if (std::isinf(value)) return put(value < 0 ? "-Infinity" : "Infinity");
-  if (value == 0.0) return put(std::signbit(value) ? "-0.0" : "0.0");
+namespace {
 
-  char sci[kJsonDoubleMax];
-  const auto result = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-  const std::size_t length = static_cast<std::size_t>(result.ptr - sci);
-  // sci is "[-]D[.DDD]e(+|-)XX[X]": the shortest digits that read back as `value`.
-  const char* e = static_cast<const char*>(std::memchr(sci, 'e', length));
-  int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
-  if (exponent < -4 || exponent > 15) {
-    std::memcpy(buf, sci, length);
-    return length;
-  }
+// Writes a double whose shortest decimal digits are `digits` (`count` of them, the first
+// not 0) and whose first digit stands for 10^exponent, by the double rules: plain notation
+// for exponents -4 to 15, else the digits, the letter e, a sign and at least two exponent
+// digits, with a point only after a first digit that others follow.
+std::size_t FormatDigits(bool negative, const char* digits, std::size_t count, int exponent,
+                         char* buf) {
   char* out = buf;
-  const char* p = sci;
-  if (*p == '-') *out++ = *p++;
-  char digits[20];
-  std::size_t count = 0;
-  for (; p != e; ++p) {
-    if (*p != '.') digits[count++] = *p;
-  }
-  if (exponent >= 0) {
+  if (negative) *out++ = '-';
+  if (exponent < -4 || exponent > 15) {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = '.';
+      std::memcpy(out, digits + 1, count - 1);
+      out += count - 1;
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) *out++ = '0';
+    out = std::to_chars(out, out + 3, magnitude).ptr;
+  } else if (exponent >= 0) {
     const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
     for (std::size_t i = 0; i < integer_digits; ++i) *out++ = i < count ? digits[i] : '0';
     *out++ = '.';
@@ -61,9 +55,63 @@ std::size_t FormatJsonDouble(double value, char* buf) {
     *out++ = '0';
     *out++ = '.';
     for (int i = -1; i > exponent; --i) *out++ = '0';
-    for (std::size_t i = 0; i < count; ++i) *out++ = digits[i];
+    std::memcpy(out, digits, count);
+    out += count;
   }
   return static_cast<std::size_t>(out - buf);
+}
+
+}  // namespace
+
+std::size_t FormatJsonDouble(double value, char* buf) {
+  auto put = [buf](const char* text) {
+    const std::size_t n = std::strlen(text);
+    std::memcpy(buf, text, n);
+    return n;
+  };
+  if (std::isnan(value)) return put("NaN");
+  if (std::isinf(value)) return put(value < 0 ? "-Infinity" : "Infinity");
+  if (value == 0.0) return put(std::signbit(value) ? "-0.0" : "0.0");
+
+  char sci[kJsonDoubleMax];
+  const char* end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  // sci is "[-]D[.DDD]e(+|-)XX[X]": the shortest digits that read back as `value`.
+  const char* p = sci;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[20];
+  std::size_t count = 0;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits[count++] = *p;
+  }
+  int exponent = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+  return FormatDigits(negative, digits, count, exponent, buf);
+}
+
+std::size_t FormatJsonDoubleText(std::string_view text, char* buf) {
+  if (text[0] == 'N' || text[0] == 'I' || text[1] == 'I') {  // NaN, Infinity, -Infinity
+    std::memcpy(buf, text.data(), text.size());
+    return text.size();
+  }
+  const char* end = text.data() + text.size();
+  const json_detail::Decimal decimal = json_detail::DecimalOf(text.data(), end);
+  if (!decimal.many_digits && decimal.significand != 0) {
+    std::uint64_t significand = decimal.significand;
+    std::int64_t exponent = decimal.exponent;
+    for (; significand % 10 == 0; significand /= 10) ++exponent;
+    if (significand < 1000000000000000) {  // at most 15 digits
+      char digits[16];
+      const auto count =
+          static_cast<std::size_t>(std::to_chars(digits, digits + 16, significand).ptr - digits);
+      const std::int64_t first = exponent + static_cast<std::int64_t>(count) - 1;
+      // 10^-307 to 10^308: normal doubles, whatever the digits.
+      if (first >= -307 && first <= 307) {
+        return FormatDigits(decimal.negative, digits, count, static_cast<int>(first), buf);
+      }
+    }
+  }
+  return FormatJsonDouble(json_detail::NumberValue(decimal, text.data(), end), buf);
 }
 
 JsonWriter::JsonWriter(std::string& out, std::size_t size_hint) : out_(out) {
@@ -209,9 +257,9 @@ void JsonWriter::WriteString(const Node& node, std::string_view raw) {
   pos_ = p;
 }
 
-void JsonWriter::WriteDouble(double value) {
+void JsonWriter::WriteDouble(std::string_view text) {
   char* p = Ensure(kJsonDoubleMax);
-  pos_ = p + FormatJsonDouble(value, p);
+  pos_ = p + FormatJsonDoubleText(text, p);
 }
 
 void JsonWriter::WriteScalar(const Node& node, const JsonDocument& doc) {
@@ -231,7 +279,7 @@ void JsonWriter::WriteScalar(const Node& node, const JsonDocument& doc) {
       break;
     }
     case NodeKind::kDouble:
-      WriteDouble(node.Number());
+      WriteDouble(doc.Slice(node));
       break;
     case NodeKind::kString:
       WriteString(node, doc.Slice(node));

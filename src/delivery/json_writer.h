@@ -46,7 +46,7 @@ class JsonWriter {
   // A value that is neither a container nor a name: null, true, false, number, string.
   void WriteScalar(const json_detail::Node& node, const JsonDocument& doc);
   void WriteString(const json_detail::Node& node, std::string_view raw);
-  void WriteDouble(double value);
+  void WriteDouble(std::string_view text);
 
   std::string& out_;
   char* pos_ = nullptr;
@@ -64,5 +64,13 @@ std::string ToJson(const JsonValue& value);
 // and returns the length. `buf` must hold kJsonDoubleMax characters.
 constexpr std::size_t kJsonDoubleMax = 32;
 std::size_t FormatJsonDouble(double value, char* buf);
+
+// FormatJsonDouble of the double read from `text`, a number with a fraction or an
+// exponent, or NaN, Infinity, -Infinity, as the JSON check found it. A decimal of at
+// most 15 significant digits whose double is normal is written from its own digits: they
+// are the shortest that read back as its double, since decimals of 15 digits lie more
+// than four units of the double's last place apart, so no other one of 15 digits or fewer
+// reads back as the same double. Every other text goes through its double.
+std::size_t FormatJsonDoubleText(std::string_view text, char* buf);
 
 }  // namespace vantrel

@@ -93,7 +93,7 @@ void ExpectSameTape(const JsonDocument& a, const JsonDocument& b) {
     const Node& y = b.nodes()[i];
     ASSERT_EQ(x.kind, y.kind) << "node " << i;
     ASSERT_EQ(x.flags, y.flags) << "node " << i;
-    ASSERT_EQ(std::memcmp(x.number_bits, y.number_bits, sizeof x.number_bits), 0) << "node " << i;
+    ASSERT_EQ(std::memcmp(&x.slice, &y.slice, sizeof x.slice), 0) << "node " << i;
     if (x.kind == NodeKind::kKey) {
       ASSERT_EQ(a.MemberValue(i), b.MemberValue(i)) << "node " << i;
     }

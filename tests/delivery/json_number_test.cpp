@@ -65,7 +65,7 @@ TEST(JsonNumberTest, ReadsTheGrammar) {
   double expected = 0.0;
   const auto reference = std::from_chars(text.data(), end, expected);
   if (reference.ec != std::errc()) return ::testing::AssertionSuccess();  // out of its range
-  const double got = NumberValue(number, text.data());
+  const double got = NumberValue(DecimalOf(text.data(), end), text.data(), end);
   if (std::memcmp(&got, &expected, sizeof got) != 0) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g, not %.17g", got, expected);

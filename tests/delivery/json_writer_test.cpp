@@ -173,6 +173,30 @@ TEST(JsonWriterTest, DoublesReadBackAsTheSameDouble) {
   }
 }
 
+// A double is written from its text's own digits when they are few: the same text as
+// writing its double, for decimals of every length and every decimal exponent, the ends
+// of the normal range included.
+TEST(JsonWriterTest, ADoubleFromItsDigitsIsWrittenAsItsDouble) {
+  std::mt19937_64 random(17);
+  char from_text[kJsonDoubleMax];
+  char from_double[kJsonDoubleMax];
+  for (int i = 0; i < 200000; ++i) {
+    std::string digits;
+    const std::size_t count = 1 + random() % 18;
+    for (std::size_t d = 0; d < count; ++d) digits += static_cast<char>('0' + random() % 10);
+    const int exponent = static_cast<int>(random() % 660) - 330;
+    const std::string text = (random() % 2 ? "-" : "") + digits.substr(0, 1) + "." +
+                             (count > 1 ? digits.substr(1) : "0") + "e" + std::to_string(exponent);
+    SCOPED_TRACE("text: " + text);
+    const JsonCheckResult read = CheckJson(text);
+    ASSERT_TRUE(read.valid);
+    const std::string written(from_text, FormatJsonDoubleText(text, from_text));
+    const std::string expected(from_double,
+                               FormatJsonDouble(read.document.root().Double(), from_double));
+    ASSERT_EQ(written, expected);
+  }
+}
+
 TEST(JsonWriterTest, RepeatedNamesTakeTheLastValueAtTheFirstPlace) {
   ExpectRewrites({
       {R"({"a": 1, "b": 2, "a": 3})", R"({"a": 3, "b": 2})"},
