@@ -1,4 +1,4 @@
-// The tape builder. Repeated names are found per object: a 128-bit filter rules out most
+// The tape builder. Repeated names are found per object: a 256-bit filter rules out most
 // names at once, a few dozen are compared one by one, and beyond that a hash index per
 // depth holds them; names with escapes are compared by their code units.
 #include "delivery/json_tape_builder.h"

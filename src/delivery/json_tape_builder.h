@@ -23,7 +23,7 @@ struct TapeScratch {
     std::uint32_t names;  // the object's distinct names so far
     bool object;
     bool escaped_names;          // some name has escapes: name_bits cannot rule repeats out
-    std::uint64_t name_bits[2];  // one bit per name, from NameBit: a quick "not seen yet"
+    std::uint64_t name_bits[4];  // two bits per name, from NameHash: a quick "not seen yet"
   };
   std::vector<Frame> frames;
   // Objects with many members look names up here instead of comparing with each; one
@@ -61,7 +61,7 @@ class TapeBuilder {
   Node* Open(Node* at, NodeKind kind) {
     if (frames_.size() >= kJsonMaxDepth) return nullptr;
     frames_.push_back(
-        TapeScratch::Frame{Index(at), 0, kind == NodeKind::kOpenObject, false, {0, 0}});
+        TapeScratch::Frame{Index(at), 0, kind == NodeKind::kOpenObject, false, {0, 0, 0, 0}});
     return Write(at, kind, 0, 0, 0);
   }
   // Closes the innermost container at `at`.
@@ -86,11 +86,17 @@ class TapeBuilder {
   // names shows at once.
   void NoteName(Node* name) {
     TapeScratch::Frame& frame = frames_.back();
-    const unsigned bit = NameBit(*name);
-    std::uint64_t& bits = frame.name_bits[bit >> 6];
-    const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
-    const bool maybe_seen = (bits & mask) != 0;
-    bits |= mask;
+    const std::uint64_t hash = NameHash(*name);
+    const unsigned first = static_cast<unsigned>(hash >> 56);
+    const unsigned second = static_cast<unsigned>(hash >> 48) & 0xFF;
+    std::uint64_t& first_bits = frame.name_bits[first >> 6];
+    const std::uint64_t first_mask = std::uint64_t{1} << (first & 63);
+    bool maybe_seen = (first_bits & first_mask) != 0;
+    first_bits |= first_mask;
+    std::uint64_t& second_bits = frame.name_bits[second >> 6];
+    const std::uint64_t second_mask = std::uint64_t{1} << (second & 63);
+    maybe_seen = maybe_seen && (second_bits & second_mask) != 0;
+    second_bits |= second_mask;
     if (!maybe_seen && !frame.escaped_names && (name->flags & kEscaped) == 0 &&
         frame.names < kLinearNames) {
       ++frame.names;
@@ -111,20 +117,17 @@ class TapeBuilder {
     return at + 1;
   }
   std::uint32_t Index(const Node* at) const { return static_cast<std::uint32_t>(at - &nodes_[0]); }
-  // Names that differ here differ in full: a name seen once sets its bit (of 128) in the
-  // object's filter. Hashed from the length and the first and last bytes.
-  unsigned NameBit(const Node& name) const {
+  // Names that differ here differ in full: a name seen once sets two bits (of 256) in
+  // its object's filter, from a hash of its length and its first and last two bytes (a
+  // name is followed by its closing quote, which stands in for missing bytes).
+  std::uint64_t NameHash(const Node& name) const {
     const std::uint32_t length = name.slice.length;
-    const std::uint64_t key =
-        length == 0
-            ? 0
-            : length ^
-                  (static_cast<std::uint64_t>(static_cast<unsigned char>(text_[name.slice.offset]))
-                   << 32) ^
-                  (static_cast<std::uint64_t>(
-                       static_cast<unsigned char>(text_[name.slice.offset + length - 1]))
-                   << 48);
-    return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> 57);
+    if (length == 0) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text_ + name.slice.offset);
+    const std::uint64_t key = length | std::uint64_t{p[0]} << 16 | std::uint64_t{p[1]} << 24 |
+                              std::uint64_t{p[length - 1]} << 32 |
+                              std::uint64_t{p[length > 1 ? length - 2 : 1]} << 40;
+    return key * 0x9E3779B97F4A7C15ULL;
   }
   Node* Grow(std::size_t used, std::size_t count);
   void NoteMaybeRepeated(std::uint32_t name);
