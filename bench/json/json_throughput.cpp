@@ -1,17 +1,18 @@
 // json_throughput: times the JSON check plus serialisation (or, with --bulk,
 // JSONtoElasticBulk) over every file of each directory, median of 7 rounds, and prints
-// "DIR  MB/s  docs/s" (input bytes). --peer rapidjson times RapidJSON's parse and write
-// on the same files in the same rounds; --peer simdjson times the check alone against
-// simdjson's DOM parse alone; each prints the median ratio (above 1: ours is faster).
+// "DIR  MB/s  docs/s" (input bytes, per second of the thread's processor time). --peer
+// rapidjson times RapidJSON's parse and write on the same files in the same rounds; --peer
+// simdjson times the check alone against simdjson's DOM parse alone; each prints the
+// median ratio (above 1: ours is faster).
 // --make-samples DIR writes sample sets; --rss FILE reports the peak memory of one file.
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <simdjson.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -126,17 +127,25 @@ std::size_t RunSimdjson(simdjson::dom::parser& parser,
   return out;
 }
 
-// One timed run: the whole set repeated until the run has taken 0.2 s, so small sets
-// are timed over many passes. Returns seconds per pass.
+// The processor time this thread has used: on a machine that other programs share, the
+// time they take from it does not count against whichever run they interrupt.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One timed run: the whole set repeated until the run has taken 0.2 s of processor time,
+// so small sets are timed over many passes. Returns seconds per pass.
 template <typename Run>
 double TimeRun(Run run, std::size_t& sink) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   int passes = 0;
   double elapsed = 0;
   do {
     sink += run();
     ++passes;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    elapsed = ThreadSeconds() - start;
   } while (elapsed < 0.2 && passes < 100000);
   return elapsed / passes;
 }
