@@ -2,10 +2,11 @@
 // 64-bit words, the same for every instruction set, finds which quotes are escaped (runs
 // of backslashes, by adding each run's first bit to the run), which bytes lie inside
 // strings (a running exclusive or of the real quotes), where runs of other bytes begin,
-// and the places, written out eight at a time without a branch per place.
-// The instruction sets differ only in a policy (Sse2, Avx2) of three small functions.
-// The AVX2 entry carries its own target and inlines everything it calls (flatten), so the
-// rest of the program is built for plain x86-64 and runs on any of them.
+// and the places, written out eight at a time without a branch per place (AVX-512 packs
+// them in one instruction). The instruction sets differ only in a policy (Sse2, Avx2,
+// Avx512) of three small functions and AVX-512's writing of the places. The AVX2 and
+// AVX-512 entries carry their own targets and inline everything they call (flatten), so
+// the rest of the program is built for plain x86-64 and runs on any of them.
 #include "delivery/json_structure.h"
 
 #include <algorithm>
@@ -112,8 +113,11 @@ struct Avx2 {
   VANTREL_AVX2 static std::uint64_t Mask32(__m256i bytes) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
   }
+  static __m128i Table128(const std::uint8_t (&table)[16]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+  }
   VANTREL_AVX2 static __m256i Table(const std::uint8_t (&table)[16]) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+    return _mm256_broadcastsi128_si256(Table128(table));
   }
   VANTREL_AVX2 static BlockClasses Classify(const char* block) {
     BlockClasses c{};
@@ -153,6 +157,37 @@ struct Avx2 {
   }
   VANTREL_AVX2 static std::uint32_t FirstBit(std::uint64_t x) {
     return static_cast<std::uint32_t>(_tzcnt_u64(x));  // 64 for no bit: defined
+  }
+};
+
+#define VANTREL_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,pclmul,popcnt")))
+
+// Masks of every lane, for the zero-masked forms of the broadcast, the extract and the
+// widening: GCC 12's plain forms start from an undefined register it warns about.
+constexpr __mmask16 kAll16 = 0xFFFF;
+constexpr __mmask8 kAll8 = 0xFF;
+
+// A block is one register, whose classes come as masks straight from the tests; the rest
+// is AVX2's.
+struct Avx512 : Avx2 {
+  // The bytes in any of the classes `bits`.
+  VANTREL_AVX512 static std::uint64_t With(__m512i classes, std::uint8_t bits) {
+    return _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bits)));
+  }
+  VANTREL_AVX512 static BlockClasses Classify(const char* block) {
+    const __m512i v = _mm512_loadu_si512(block);
+    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x0F));
+    const __m512i classes = _mm512_and_si512(
+        _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(kAll16, Table128(kByHigh)), high),
+        _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(kAll16, Table128(kByLow)), v));
+    BlockClasses c{};
+    c.backslash = With(classes, kBackslash);
+    c.quote = With(classes, kQuote);
+    c.op = With(classes, kBrace | kColon | kComma);
+    c.ends_run = With(classes, kBrace | kColon | kComma | kBlank | kControlSpace);
+    c.odd = _mm512_cmplt_epi8_mask(_mm512_add_epi8(v, _mm512_set1_epi8(1)), _mm512_set1_epi8(0x21));
+    return c;
   }
 };
 
@@ -208,6 +243,37 @@ std::uint32_t* WritePlaces(std::uint64_t places, std::uint32_t offset, std::uint
   return out + count;
 }
 
+// Writes `base` plus each of the sixteen packed places of quarter `i` at its entry.
+template <int i>
+VANTREL_AVX512 void StoreSixteen(__m512i packed, __m512i base, std::uint32_t* out) {
+  _mm512_storeu_si512(
+      out + 16 * i,
+      _mm512_add_epi32(base, _mm512_maskz_cvtepu8_epi32(
+                                 kAll16, _mm512_maskz_extracti32x4_epi32(kAll8, packed, i))));
+}
+
+// AVX-512 packs the places of a block by one compress of the bytes' numbers 0 to 63.
+template <>
+VANTREL_AVX512 std::uint32_t* WritePlaces<Avx512>(std::uint64_t places, std::uint32_t offset,
+                                                  std::uint32_t* out) {
+  alignas(64) static constexpr std::uint8_t kNumbers[64] = {
+      0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+      22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+      44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+  const int count = __builtin_popcountll(places);
+  const __m512i packed = _mm512_maskz_compress_epi8(places, _mm512_load_si512(kNumbers));
+  const __m512i base = _mm512_set1_epi32(static_cast<int>(offset));
+  StoreSixteen<0>(packed, base, out);
+  if (count > 16) {
+    StoreSixteen<1>(packed, base, out);
+    if (count > 32) {
+      StoreSixteen<2>(packed, base, out);
+      StoreSixteen<3>(packed, base, out);
+    }
+  }
+  return out + count;
+}
+
 // The state stays in registers within a run of blocks.
 template <typename Isa>
 std::uint32_t* IndexBlocks(const char* blocks, std::size_t count, std::uint32_t offset,
@@ -235,8 +301,18 @@ VANTREL_AVX2 __attribute__((flatten)) std::uint32_t* IndexBlocksAvx2(const char*
   return IndexBlocks<Avx2>(blocks, count, offset, state, out);
 }
 
+VANTREL_AVX512 __attribute__((flatten)) std::uint32_t* IndexBlocksAvx512(
+    const char* blocks, std::size_t count, std::uint32_t offset, StructureIndex::State& state,
+    std::uint32_t* out) {
+  return IndexBlocks<Avx512>(blocks, count, offset, state, out);
+}
+
 VANTREL_AVX2 __attribute__((flatten)) BlockClasses ClassifyAvx2(const char* block) {
   return Avx2::Classify(block);
+}
+
+VANTREL_AVX512 __attribute__((flatten)) BlockClasses ClassifyAvx512(const char* block) {
+  return Avx512::Classify(block);
 }
 
 }  // namespace
@@ -246,28 +322,42 @@ SimdLevel BestSimdLevel() {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                       __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
-    return avx2 ? SimdLevel::kAvx2 : SimdLevel::kSse2;
+    const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
+                        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+    return avx512 ? SimdLevel::kAvx512 : avx2 ? SimdLevel::kAvx2 : SimdLevel::kSse2;
   }();
   return level;
 }
 
 std::vector<SimdLevel> RunnableSimdLevels() {
-  std::vector<SimdLevel> levels = {SimdLevel::kSse2};
-  if (BestSimdLevel() == SimdLevel::kAvx2) levels.push_back(SimdLevel::kAvx2);
+  std::vector<SimdLevel> levels;
+  for (const SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    if (level <= BestSimdLevel()) levels.push_back(level);
+  }
   return levels;
 }
 
 BlockClasses ClassifyBlock(const char* block, SimdLevel level) {
-  return level == SimdLevel::kAvx2 ? ClassifyAvx2(block) : Sse2::Classify(block);
+  switch (level) {
+    case SimdLevel::kAvx512:
+      return ClassifyAvx512(block);
+    case SimdLevel::kAvx2:
+      return ClassifyAvx2(block);
+    default:
+      return Sse2::Classify(block);
+  }
 }
 
 StructureIndex::StructureIndex(std::string_view text, SimdLevel level,
                                std::vector<std::uint32_t>& places)
     : text_(text),
-      index_blocks_(level == SimdLevel::kAvx2 ? IndexBlocksAvx2 : IndexBlocksSse2),
+      index_blocks_(level == SimdLevel::kAvx512 ? IndexBlocksAvx512
+                    : level == SimdLevel::kAvx2 ? IndexBlocksAvx2
+                                                : IndexBlocksSse2),
       places_(places) {
-  // A part's places, at most one a byte, and the entries written past the last.
-  places_.resize(kPartBlocks * kBlock + 8);
+  // A part's places, at most one a byte, and the entries written past the last (up to 31
+  // by AVX-512's places of a block).
+  places_.resize(kPartBlocks * kBlock + 32);
 }
 
 bool StructureIndex::Next(const std::uint32_t*& begin, const std::uint32_t*& end) {

@@ -1,6 +1,6 @@
 // The structural index of a JSON text: the places the fast reader has to look at, found
-// 64 bytes at a time with vector instructions (SSE2 on every x86-64, AVX2 where the
-// processor has it, chosen at run time), so that the reader never steps through white
+// 64 bytes at a time with vector instructions (SSE2 on every x86-64, AVX2 or AVX-512 where
+// the processor has it, chosen at run time), so that the reader never steps through white
 // space or through the inside of a string. The same pass marks the bytes no valid text
 // holds inside a string, for the reader to stop at.
 #pragma once
@@ -18,10 +18,11 @@
 
 namespace vantrel::json_detail {
 
-enum class SimdLevel : std::uint8_t { kNone, kSse2, kAvx2 };
+// In order: a level runs where any level above it does.
+enum class SimdLevel : std::uint8_t { kNone, kSse2, kAvx2, kAvx512 };
 
-// The best this machine runs: AVX2 where the processor has it, SSE2 on every other x86-64,
-// none where the index is not built.
+// The best this machine runs: AVX-512 (with VBMI2) or AVX2 where the processor has it,
+// SSE2 on every other x86-64, none where the index is not built.
 SimdLevel BestSimdLevel();
 
 #if defined(VANTREL_JSON_INDEX)

@@ -15,7 +15,9 @@
 namespace vantrel::json_detail {
 namespace {
 
-const char* LevelName(SimdLevel level) { return level == SimdLevel::kAvx2 ? "AVX2" : "SSE2"; }
+const char* LevelName(SimdLevel level) {
+  return level == SimdLevel::kAvx512 ? "AVX-512" : level == SimdLevel::kAvx2 ? "AVX2" : "SSE2";
+}
 
 BlockClasses ClassesOneByOne(const unsigned char* block) {
   BlockClasses c{};
@@ -102,7 +104,8 @@ std::vector<std::uint32_t> Indexed(const std::string& text, SimdLevel level) {
 TEST(JsonStructureTest, FindsThePlacesOfWholeTexts) {
   const std::string alphabet = "\"\"\\\\\\{}[]:, \t\n\rab01-.\x01\x1f\x7f\x80\xff";
   std::mt19937 random(9);
-  std::vector<std::string> texts = {"", " ", "\"", "\\", "1", "\"a\\\"b\"", "[\"\\\\\"]"};
+  std::vector<std::string> texts = {"",  " ",          "\"",         "\\",
+                                    "1", "\"a\\\"b\"", "[\"\\\\\"]", std::string(200, ',')};
   for (std::size_t length = 1; length <= 200; ++length) {
     for (int round = 0; round < 20; ++round) {
       std::string text;
