@@ -2,7 +2,8 @@
 // post, so no option, cookie or authentication state outlives a post, while its
 // connection cache keeps the connection to the listener open for the next one. The
 // header lists are built once per content type and the response buffer is reused, so a
-// post allocates nothing of its own on the success path with INFO off.
+// post allocates nothing of its own on the success path with INFO off, but for the JSON
+// reader's reading of a bulk post's answer.
 // The body goes to libcurl as POSTFIELDS, so a small request leaves in one send, headers
 // and body together. libcurl sends a request again when a reused connection dies before
 // any answer (it retries on a new connection), after a redirect (not followed here), in a
@@ -18,8 +19,10 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "base/log.h"
+#include "delivery/bulk_answer.h"
 #include "delivery/http_text.h"
 
 namespace vantrel {
@@ -245,8 +248,20 @@ std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count
   return length;
 }
 
+std::string HttpClient::StatusPhrase(long status) const {
+  std::string reason = ToValidUTF8(reason_);
+  return reason.empty() ? StandardReasonPhrase(status) : reason;
+}
+
+void HttpClient::FailWithStatus(const std::string& fullURL, long status, const std::string& phrase,
+                                const std::string& description) {
+  LogWarning("Status: " + (phrase.empty() ? std::to_string(status) : phrase) + " Response: '" +
+             ResponseText() + "'");
+  RaiseHttpError(HttpFailure::kRequest, fullURL, description);
+}
+
 void HttpClient::Post(const std::string& contentType, const std::string& postdata,
-                      const std::string& fullURL) {
+                      const std::string& fullURL, AnswerRule rule) {
   if (LogEnabled(LogLevel::kInfo)) {
     LogInfo("Posting " + contentType + " message to '" + RedactURL(fullURL) + "'");
   }
@@ -309,22 +324,29 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   if (rc != CURLE_OK)
     RaiseHttpError(HttpFailure::kClient, fullURL, "Cannot read the HTTP status", rc);
   if (status >= 200 && status <= 299) {
+    if (rule == AnswerRule::kBulkItems) {
+      if (std::optional<BulkRefusal> refusal = ReadBulkAnswer(body_, bodyDropped_)) {
+        // As if the listener had answered with the worst status of the refused items.
+        if (refusal->status != 0) {
+          FailWithStatus(fullURL, refusal->status, StandardReasonPhrase(refusal->status),
+                         refusal->description);
+        }
+        FailWithStatus(fullURL, status, StatusPhrase(status), refusal->description);
+      }
+    }
     if (LogEnabled(LogLevel::kInfo)) LogInfo("Response: '" + ResponseText() + "'");
     return;
   }
   // 3xx as well: redirects are not followed, so the listener never took the message.
-  std::string reason = ToValidUTF8(reason_);
-  if (reason.empty()) reason = StandardReasonPhrase(status);
-  std::string code = std::to_string(status);
-  LogWarning("Status: " + (reason.empty() ? code : reason) + " Response: '" + ResponseText() + "'");
-  RaiseHttpError(HttpFailure::kRequest, fullURL,
-                 "HTTP status " + code + (reason.empty() ? "" : " " + reason));
+  const std::string reason = StatusPhrase(status);
+  FailWithStatus(fullURL, status, reason,
+                 "HTTP status " + std::to_string(status) + (reason.empty() ? "" : " " + reason));
 }
 
-void HttpPost(const std::string& contentType, const std::string& postdata,
-              const std::string& fullURL) {
+void HttpPost(const Payload& payload) {
   static HttpClient client;  // the run's one handle, kept so its connection is reused
-  client.Post(contentType, postdata, fullURL);
+  client.Post(payload.contentType, payload.postdata, payload.FullURL,
+              payload.bulk ? AnswerRule::kBulkItems : AnswerRule::kStatus);
 }
 
 }  // namespace vantrel

@@ -1,7 +1,7 @@
 // The HTTP post: one libcurl easy handle for the run, reset before each POST so that only
 // the connection (libcurl's connection cache) carries over from one post to the next.
 // Outcomes are logged here; a failed post is raised as PostFailed for the pump to turn
-// into TidyUp("HTTP Failure").
+// into TidyUp("HTTP Failure"). A bulk post's 2xx answer is judged by its items as well.
 #pragma once
 
 #include <curl/curl.h>
@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "delivery/payload.h"
 
 namespace vantrel {
 
@@ -35,6 +37,10 @@ class HttpClientError : public std::runtime_error {
 // The most of a response body that a post keeps, to show in its log line.
 constexpr std::size_t kMaxLoggedResponse = std::size_t{16} * 1024 * 1024;
 
+// How a 2xx answer is judged: by its status alone, or, for a bulk post, by its items too
+// (delivery/bulk_answer.h).
+enum class AnswerRule { kStatus, kBulkItems };
+
 class HttpClient {
  public:
   // Initialises libcurl for the process on first use, then creates the easy handle.
@@ -46,14 +52,16 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   // POSTs `postdata` to `fullURL` with the one header "Content-type: <contentType>".
-  // Returns when the listener answered 200-299. Throws PostFailed (after the WARNING
-  // and ERROR lines) or HttpClientError, as described above. No time-out: a listener
-  // that never answers holds the call. The request is sent at most once: a connection
-  // that dies before the answer fails the post (see the implementation notes). At most
-  // kMaxLoggedResponse bytes of the answer are kept for the log; the rest is read and
-  // dropped.
-  void Post(const std::string& contentType, const std::string& postdata,
-            const std::string& fullURL);
+  // Returns when the listener answered 200-299 and, with kBulkItems, the answer reports
+  // no failed item. Throws PostFailed (after the WARNING and ERROR lines) or
+  // HttpClientError, as described above; a bulk answer with failed items fails as if its
+  // status were the highest status of those items. No time-out: a listener that never
+  // answers holds the call. The request is sent at most once: a connection that dies
+  // before the answer fails the post (see the implementation notes). At most
+  // kMaxLoggedResponse bytes of the answer are kept, for the log and the bulk items; the
+  // rest is read and dropped.
+  void Post(const std::string& contentType, const std::string& postdata, const std::string& fullURL,
+            AnswerRule rule = AnswerRule::kStatus);
 
  private:
   struct EasyDeleter {
@@ -72,6 +80,11 @@ class HttpClient {
   curl_slist* HeadersFor(const std::string& contentType);
   void CheckURL(const std::string& fullURL);
   std::string ResponseText() const;
+  // The reason phrase of the last status line, else the standard one for `status`.
+  std::string StatusPhrase(long status) const;
+  // The WARNING line with `phrase` (or `status` when it has none) and the failed post.
+  [[noreturn]] void FailWithStatus(const std::string& fullURL, long status,
+                                   const std::string& phrase, const std::string& description);
 
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::vector<std::pair<std::string, SlistPtr>> headerLists_;  // one per content type
@@ -88,8 +101,8 @@ class HttpClient {
 };
 
 // Posts one payload with the run's one client, created on first use and kept until the
-// process ends, so every post of the run can reuse the connection.
-void HttpPost(const std::string& contentType, const std::string& postdata,
-              const std::string& fullURL);
+// process ends, so every post of the run can reuse the connection. A bulk payload's
+// answer is judged by its items.
+void HttpPost(const Payload& payload);
 
 }  // namespace vantrel

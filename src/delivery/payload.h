@@ -12,11 +12,17 @@ struct Payload {
   std::string contentType;  // the value of the one header the post sets, "Content-type"
   std::string postdata;     // ASCII text
   std::string FullURL;
+  bool bulk = false;  // an Elastic bulk body, whose answer is judged by its items
 };
 
 // Without `bulk`: "application/json", the value written out (no final line feed), and
 // `url` as it is. With `bulk`: "application/x-ndjson", JSONtoElasticBulk of the value,
-// and `url` followed directly by "/_bulk". Throws what JSONtoElasticBulk throws.
+// and BulkURL(url). Throws what JSONtoElasticBulk throws.
 Payload BuildPayload(const JsonValue& value, bool bulk, const std::string& url);
+
+// The bulk endpoint of `url`: "/_bulk" at the end of its path, before a "?query" or a
+// "#fragment" (http://es:9200/events?pipeline=p gives http://es:9200/events/_bulk?pipeline=p).
+// A URL with neither gets "/_bulk" appended as it is, after a final slash too.
+std::string BulkURL(const std::string& url);
 
 }  // namespace vantrel

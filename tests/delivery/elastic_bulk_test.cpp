@@ -110,16 +110,31 @@ TEST(PayloadTest, DocumentFormPostsTheValueToTheUrl) {
   EXPECT_EQ(BuildPayload(text.document.root(), false, "u").postdata, R"("abc")");
 }
 
-TEST(PayloadTest, BulkFormPostsTheBulkBodyToBulkUrl) {
+TEST(PayloadTest, BulkFormPostsTheBulkBodyToTheBulkEndpoint) {
   const JsonCheckResult result = CheckJson(R"({"orvexUniqueId": "a1", "n": 2})");
   ASSERT_TRUE(result.valid);
   struct UrlCase {
     std::string url;
     std::string full;
   };
-  for (const UrlCase& c : std::vector<UrlCase>{{"http://h:9200/idx", "http://h:9200/idx/_bulk"},
-                                               {"http://h:9200/", "http://h:9200//_bulk"},
-                                               {"", "/_bulk"}}) {
+  const std::vector<UrlCase> cases = {
+      // Without a query: appended as it is, after a final slash too.
+      {"http://h:9200/idx", "http://h:9200/idx/_bulk"},
+      {"http://h:9200/", "http://h:9200//_bulk"},
+      {"http://h:9200", "http://h:9200/_bulk"},
+      {"", "/_bulk"},
+      // At the end of the path, before the query or the fragment.
+      {"http://es:9200/events?pipeline=geoip&routing=r1",
+       "http://es:9200/events/_bulk?pipeline=geoip&routing=r1"},
+      {"http://es:9200/events/?refresh=true", "http://es:9200/events//_bulk?refresh=true"},
+      {"http://es:9200?pipeline=p", "http://es:9200/_bulk?pipeline=p"},
+      {"http://es:9200/events#top", "http://es:9200/events/_bulk#top"},
+      {"http://es:9200/events?a=b#top", "http://es:9200/events/_bulk?a=b#top"},
+      // A '?' or '#' inside the query, or a '/' inside it, changes nothing.
+      {"http://es:9200/e?next=/x?y#z", "http://es:9200/e/_bulk?next=/x?y#z"},
+      {"https://u:p@es:9200/events?pipeline=p", "https://u:p@es:9200/events/_bulk?pipeline=p"},
+  };
+  for (const UrlCase& c : cases) {
     SCOPED_TRACE("url: " + c.url);
     const Payload payload = BuildPayload(result.document.root(), true, c.url);
     EXPECT_EQ(payload.contentType, "application/x-ndjson");

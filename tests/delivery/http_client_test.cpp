@@ -481,6 +481,29 @@ TEST_F(HttpPostTest, ALongAnswerIsLoggedInPart) {
   }
 }
 
+// A bulk answer is judged from the same kept 16 MiB: one longer than that is read to its
+// end, and its members before the items decide.
+TEST_F(HttpPostTest, ALongBulkAnswerIsJudgedByWhatComesBeforeItsItems) {
+  ConfigureLog(LogLevel::kWarning, LogPath());
+  const std::string item = R"({"index":{"_id":"a","status":201}},)";
+  std::string items;
+  while (items.size() < kMaxLoggedResponse) items += item;
+  for (const bool errors : {false, true}) {
+    SCOPED_TRACE(errors ? "errors" : "no errors");
+    const std::string answer = std::string(R"({"took":1,"errors":)") + (errors ? "true" : "false") +
+                               R"(,"items":[)" + items + R"({"index":{"_id":"z","status":201}}]})";
+    listener_.Enqueue(Answer(200, "OK", answer));
+    if (errors) {
+      EXPECT_THROW(client_.Post("application/x-ndjson", "\n", listener_.Url("/_bulk"),
+                                AnswerRule::kBulkItems),
+                   PostFailed);
+    } else {
+      EXPECT_NO_THROW(client_.Post("application/x-ndjson", "\n", listener_.Url("/_bulk"),
+                                   AnswerRule::kBulkItems));
+    }
+  }
+}
+
 TEST_F(HttpPostTest, CredentialsInTheURLReachTheListenerButNotTheLog) {
   const std::string port = std::to_string(listener_.port());
   const std::string url = "http://alice:s3cr3t-pw@127.0.0.1:" + port + "/in";
@@ -557,7 +580,8 @@ TEST(HttpPostHangTest, ListenerThatNeverAnswersHoldsThePostUntilItGoes) {
 TEST(HttpPostFunctionTest, TheRunsOneClientReusesItsConnection) {
   HttpListener listener;
   ConfigureLog(LogLevel::kWarning, LogPath());
-  for (int i = 0; i < 3; ++i) HttpPost("application/json", "{}", listener.Url("/"));
+  Payload payload{"application/json", "{}", listener.Url("/")};
+  for (int i = 0; i < 3; ++i) HttpPost(payload);
   EXPECT_EQ(listener.Requests().size(), 3u);
   EXPECT_EQ(listener.ConnectionCount(), 1);
 }
