@@ -16,24 +16,18 @@
 #include "delivery/http_client.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include "base/log.h"
 #include "delivery/bulk_answer.h"
 #include "delivery/http_text.h"
+#include "startup/listener_url.h"
 
 namespace vantrel {
 namespace {
-
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlStringDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
 
 // Which way a failure of the post goes; see RaiseHttpError.
 enum class HttpFailure { kRequest, kClient };
@@ -114,16 +108,6 @@ void SetOption(CURL* easy, CURLoption option, T value, const char* name) {
   }
 }
 
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) !=
-        std::tolower(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
-
 }  // namespace
 
 void HttpClient::EasyDeleter::operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -156,30 +140,13 @@ curl_slist* HttpClient::HeadersFor(const std::string& contentType) {
 
 void HttpClient::CheckURL(const std::string& fullURL) {
   if (!checkedURL_.empty() && fullURL == checkedURL_) return;  // same URL every post
-  auto refuse = [&fullURL](const std::string& why) {
-    RaiseHttpError(HttpFailure::kRequest, fullURL, "URL rejected: " + why);
-  };
-  auto outOfMemory = [] {
+  std::optional<std::string> fault;
+  try {
+    fault = ListenerURLFault(fullURL);
+  } catch (const std::bad_alloc&) {
     RaiseHttpError(HttpFailure::kClient, "", "Out of memory checking the URL");
-  };
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url) outOfMemory();
-  // No CURLU_GUESS_SCHEME: a URL without a scheme is refused rather than taken as http.
-  CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, fullURL.c_str(), 0);
-  if (uc == CURLUE_OUT_OF_MEMORY) outOfMemory();
-  if ((uc == CURLUE_BAD_SCHEME || uc == CURLUE_NO_SCHEME || uc == CURLUE_UNSUPPORTED_SCHEME) &&
-      fullURL.find("://") == std::string::npos) {
-    refuse("it has no scheme (http:// or https://)");
   }
-  if (uc != CURLUE_OK) refuse(curl_url_strerror(uc));
-  char* raw = nullptr;
-  uc = curl_url_get(url.get(), CURLUPART_SCHEME, &raw, 0);
-  std::unique_ptr<char, CurlStringDeleter> scheme(raw);
-  if (uc == CURLUE_OUT_OF_MEMORY) outOfMemory();
-  if (uc != CURLUE_OK) refuse(curl_url_strerror(uc));
-  if (!EqualsNoCase(scheme.get(), "http") && !EqualsNoCase(scheme.get(), "https")) {
-    refuse(std::string("the scheme '") + scheme.get() + "' is not http or https");
-  }
+  if (fault) RaiseHttpError(HttpFailure::kRequest, fullURL, "URL rejected: " + *fault);
   checkedURL_ = fullURL;
 }
 

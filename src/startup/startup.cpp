@@ -1,8 +1,9 @@
 // The start-up sequence: parse, read the trigger message, settle the commit limits, set up
-// the log, write the start-up lines, settle the names, insist on a URL, get the password.
-// It ends the process itself on: a malformed command line, trigger message or trigger
-// words (usage and error on standard error, status 2); a help request (status 0); a log
-// file that cannot be opened, a missing URL, or no password read (message, status 1).
+// the log, write the start-up lines, settle the names, insist on a usable URL, get the
+// password. It ends the process itself on: a malformed command line, trigger message or
+// trigger words (usage and error on standard error, status 2); a help request (status 0);
+// a log file that cannot be opened, a missing or unusable URL, or no password read
+// (message, status 1).
 #include "startup/startup.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "base/exit_message.h"
 #include "base/log.h"
 #include "startup/help.h"
+#include "startup/listener_url.h"
 #include "startup/options.h"
 #include "startup/shell_words.h"
 #include "startup/terminal.h"
@@ -121,6 +123,23 @@ void RequireUrl(const RunOptions& options) {
   }
 }
 
+// What the posts will need is checked now: a mistake found at the first post would fail
+// it and raise the backout count of a good message. The URL must be one libcurl can use
+// with http or https.
+void CheckListener(const RunOptions& options) {
+  auto refuse = [](const std::string& why) {
+    LogError(why);
+    ExitWith(why);
+  };
+  try {
+    if (std::optional<std::string> fault = ListenerURLFault(*options.url)) {
+      refuse("LstrURL rejected: " + *fault);
+    }
+  } catch (const std::exception& error) {
+    refuse(error.what());
+  }
+}
+
 // The password of -P, else, with a user id, the one typed at the prompt; then the line
 // that says how the connect will go.
 void ObtainPassword(StartUpResult& result) {
@@ -151,6 +170,7 @@ StartUpResult StartUp(int argc, char** argv) {
   StartLog(result);
   SettleNames(result);
   RequireUrl(result.options);
+  CheckListener(result.options);
   ObtainPassword(result);
   return result;
 }

@@ -2,7 +2,8 @@
 // answers (2xx goes on, every other status fails the post, a kept connection that dies
 // before the answer fails it without a second request), requests the client cannot
 // make, the back out of the open batch after a failed post, credentials in the URL and
-// the reuse of one connection for the posts of a run.
+// the reuse of one connection for the posts of a run. (URLs refused at start-up, header
+// and CA files: listener_access_e2e_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -282,45 +283,6 @@ TEST(DeliveryE2E, RequestsTheClientCannotMake) {
                                           " after \\d+ ms: Couldn't connect to server"),
                TidyUpLines()}))
           .Leaves(1, {1}),
-      Scenario("a URL without a scheme is refused, not taken as http")
-          .Messages({kBody, kBody})
-          .Run(Args())
-          .Url("127.0.0.1:{port}/")
-          .Ends(1, "HTTP Failure")
-          .Log(Lines({Start(),
-                      Checked(kBody),
-                      {"Posting application/json message to '127.0.0.1:{port}/'"},
-                      PostFailed("127.0.0.1:{port}/",
-                                 "URL rejected: it has no scheme (http:// or https://)"),
-                      TidyUpLines()}))
-          .Leaves(2, {1, 0})
-          .Received({}),
-      Scenario("a host name without a scheme is refused as well")
-          .Messages({kBody})
-          .Run(Args())
-          .Url("localhost:{port}/")
-          .Ends(1, "HTTP Failure")
-          .Log(Lines({Start(),
-                      Checked(kBody),
-                      {"Posting application/json message to 'localhost:{port}/'"},
-                      PostFailed("localhost:{port}/",
-                                 "URL rejected: it has no scheme (http:// or https://)"),
-                      TidyUpLines()}))
-          .Leaves(1, {1})
-          .Received({}),
-      Scenario("a scheme other than http and https is refused")
-          .Messages({kBody})
-          .Run(Args())
-          .Url("ftp://127.0.0.1:{port}/")
-          .Ends(1, "HTTP Failure")
-          .Log(Lines({Start(),
-                      Checked(kBody),
-                      {"Posting application/json message to 'ftp://127.0.0.1:{port}/'"},
-                      PostFailed("ftp://127.0.0.1:{port}/",
-                                 "URL rejected: the scheme 'ftp' is not http or https"),
-                      TidyUpLines()}))
-          .Leaves(1, {1})
-          .Received({}),
       Scenario("HTTPS with a self-signed certificate fails verification")
           .Messages({kBody})
           .Run(Args())

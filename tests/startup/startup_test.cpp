@@ -77,11 +77,11 @@ TEST(StartUpTest, CommitLimits) {
 }
 
 TEST(StartUpTest, NamesFromTheCommandLine) {
-  StartUpResult r = RunStartUp({"-u", "u", "-m", "QM2", "-q", "Q2", "-w", "-5"});
+  StartUpResult r = RunStartUp({"-u", "http://u", "-m", "QM2", "-q", "Q2", "-w", "-5"});
   EXPECT_EQ(r.QMName, "QM2");
   EXPECT_EQ(r.QName, "Q2");
   EXPECT_EQ(r.options.wait.value, -5);
-  r = RunStartUp({"-u", "u", "-m", "", "-q", ""});
+  r = RunStartUp({"-u", "http://u", "-m", "", "-q", ""});
   EXPECT_EQ(r.QMName, "");
   EXPECT_EQ(r.QName, "");
 }
