@@ -20,6 +20,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "base/log.h"
 #include "delivery/bulk_answer.h"
@@ -113,7 +114,7 @@ void SetOption(CURL* easy, CURLoption option, T value, const char* name) {
 void HttpClient::EasyDeleter::operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 void HttpClient::SlistDeleter::operator()(curl_slist* list) const { curl_slist_free_all(list); }
 
-HttpClient::HttpClient() {
+HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings)) {
   GlobalInit();
   easy_.reset(curl_easy_init());
   if (!easy_) {
@@ -131,9 +132,15 @@ curl_slist* HttpClient::HeadersFor(const std::string& contentType) {
   }
   // "Content-type" spelled so; libcurl matches it without regard to case, so it adds no
   // Content-Type of its own.
+  auto outOfMemory = [] {
+    RaiseHttpError(HttpFailure::kClient, "", "Out of memory building the request headers");
+  };
   std::string line = "Content-type: " + contentType;
   SlistPtr list(curl_slist_append(nullptr, line.c_str()));
-  if (!list) RaiseHttpError(HttpFailure::kClient, "", "Out of memory building the request headers");
+  if (!list) outOfMemory();
+  for (const std::string& header : settings_.headerLines) {
+    if (curl_slist_append(list.get(), header.c_str()) == nullptr) outOfMemory();
+  }
   headerLists_.emplace_back(contentType, std::move(list));
   return headerLists_.back().second.get();
 }
@@ -255,6 +262,13 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   SetOption(easy, CURLOPT_PREREQFUNCTION, &HttpClient::OnRequestStart, "CURLOPT_PREREQFUNCTION");
   SetOption(easy, CURLOPT_PREREQDATA, static_cast<void*>(this), "CURLOPT_PREREQDATA");
   SetOption(easy, CURLOPT_HTTPHEADER, headers, "CURLOPT_HTTPHEADER");
+  if (!settings_.caFile.empty()) {
+    // The file alone: libcurl would otherwise also trust the folder it was built with.
+    SetOption(easy, CURLOPT_CAINFO, settings_.caFile.c_str(), "CURLOPT_CAINFO");
+#ifndef _WIN32
+    SetOption(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr), "CURLOPT_CAPATH");
+#endif
+  }
   SetOption(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody, "CURLOPT_WRITEFUNCTION");
   SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(this), "CURLOPT_WRITEDATA");
   SetOption(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader, "CURLOPT_HEADERFUNCTION");
@@ -310,8 +324,9 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
                  "HTTP status " + std::to_string(status) + (reason.empty() ? "" : " " + reason));
 }
 
-void HttpPost(const Payload& payload) {
-  static HttpClient client;  // the run's one handle, kept so its connection is reused
+void HttpPost(const Payload& payload, const RunOptions& options) {
+  // The run's one handle, kept so its connection is reused.
+  static HttpClient client(HttpSettings{options.headerLines, options.cafile.value_or("")});
   client.Post(payload.contentType, payload.postdata, payload.FullURL,
               payload.bulk ? AnswerRule::kBulkItems : AnswerRule::kStatus);
 }

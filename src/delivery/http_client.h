@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "delivery/payload.h"
+#include "startup/run_options.h"
 
 namespace vantrel {
 
@@ -37,6 +38,12 @@ class HttpClientError : public std::runtime_error {
 // The most of a response body that a post keeps, to show in its log line.
 constexpr std::size_t kMaxLoggedResponse = std::size_t{16} * 1024 * 1024;
 
+// What every post of a run sends beyond its body and its Content-type, and whom it trusts.
+struct HttpSettings {
+  std::vector<std::string> headerLines;  // "Name: value", as start-up checked them
+  std::string caFile;                    // PEM CAs in place of the system's; empty: the system's
+};
+
 // How a 2xx answer is judged: by its status alone, or, for a bulk post, by its items too
 // (delivery/bulk_answer.h).
 enum class AnswerRule { kStatus, kBulkItems };
@@ -46,20 +53,20 @@ class HttpClient {
   // Initialises libcurl for the process on first use, then creates the easy handle.
   // The process must ignore SIGPIPE (main does), so that a listener that hangs up is a
   // failed request. Throws HttpClientError.
-  HttpClient();
+  explicit HttpClient(HttpSettings settings = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // POSTs `postdata` to `fullURL` with the one header "Content-type: <contentType>".
-  // Returns when the listener answered 200-299 and, with kBulkItems, the answer reports
-  // no failed item. Throws PostFailed (after the WARNING and ERROR lines) or
-  // HttpClientError, as described above; a bulk answer with failed items fails as if its
-  // status were the highest status of those items. No time-out: a listener that never
-  // answers holds the call. The request is sent at most once: a connection that dies
-  // before the answer fails the post (see the implementation notes). At most
-  // kMaxLoggedResponse bytes of the answer are kept, for the log and the bulk items; the
-  // rest is read and dropped.
+  // POSTs `postdata` to `fullURL` with the header "Content-type: <contentType>" and the
+  // header lines of the settings. Returns when the listener answered 200-299 and, with
+  // kBulkItems, the answer reports no failed item. Throws PostFailed (after the WARNING
+  // and ERROR lines) or HttpClientError, as described above; a bulk answer with failed
+  // items fails as if its status were the highest status of those items. No time-out: a
+  // listener that never answers holds the call. The request is sent at most once: a
+  // connection that dies before the answer fails the post (see the implementation
+  // notes). At most kMaxLoggedResponse bytes of the answer are kept, for the log and the
+  // bulk items; the rest is read and dropped.
   void Post(const std::string& contentType, const std::string& postdata, const std::string& fullURL,
             AnswerRule rule = AnswerRule::kStatus);
 
@@ -86,6 +93,7 @@ class HttpClient {
   [[noreturn]] void FailWithStatus(const std::string& fullURL, long status,
                                    const std::string& phrase, const std::string& description);
 
+  HttpSettings settings_;
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::vector<std::pair<std::string, SlistPtr>> headerLists_;  // one per content type
   std::string checkedURL_;                                     // the last URL that passed CheckURL
@@ -100,9 +108,10 @@ class HttpClient {
   char errorBuffer_[CURL_ERROR_SIZE];
 };
 
-// Posts one payload with the run's one client, created on first use and kept until the
+// Posts one payload with the run's one client, created on first use with the header
+// lines and CA file of `options` (a run's options never change) and kept until the
 // process ends, so every post of the run can reuse the connection. A bulk payload's
 // answer is judged by its items.
-void HttpPost(const Payload& payload);
+void HttpPost(const Payload& payload, const RunOptions& options);
 
 }  // namespace vantrel

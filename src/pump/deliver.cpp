@@ -30,7 +30,7 @@ void DeliverMessage(const RunOptions& options) {
   const Payload payload =
       BuildPayload(checked.document.root(), options.bulk, options.url.value_or(""));
   try {
-    HttpPost(payload);
+    HttpPost(payload, options);
   } catch (const PostFailed&) {
     // The ERROR line is written; the open batch, this message included, goes back.
     TidyUp("HTTP Failure");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/log.h"
 
@@ -42,6 +43,11 @@ struct RunOptions {
   WholeNumber wait = 300;                  // -w GetWaitSecs
   WholeNumber cmitmsgs;                    // -c CmitMsgs
   WholeNumber cmitbytes;                   // -C CmitBytes
+  std::optional<std::string> headerfile;   // -H HeaderFile
+  std::optional<std::string> cafile;       // -A CAFile
+
+  // Not an option: the header lines of `headerfile`, as start-up read and checked them.
+  std::vector<std::string> headerLines;
 };
 
 }  // namespace vantrel

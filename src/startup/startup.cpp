@@ -1,9 +1,10 @@
 // The start-up sequence: parse, read the trigger message, settle the commit limits, set up
-// the log, write the start-up lines, settle the names, insist on a usable URL, get the
-// password. It ends the process itself on: a malformed command line, trigger message or
-// trigger words (usage and error on standard error, status 2); a help request (status 0);
-// a log file that cannot be opened, a missing or unusable URL, or no password read
-// (message, status 1).
+// the log, write the start-up lines, settle the names, insist on a usable URL, read the
+// header and CA files, get the password. It ends the process itself on: a malformed
+// command line, trigger message or trigger words (usage and error on standard error,
+// status 2); a help request (status 0); a log file that cannot be opened, a missing or
+// unusable URL, a header or CA file that cannot be used, or no password read (message,
+// status 1).
 #include "startup/startup.h"
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "base/exit_message.h"
 #include "base/log.h"
 #include "startup/help.h"
+#include "startup/listener_files.h"
 #include "startup/listener_url.h"
 #include "startup/options.h"
 #include "startup/shell_words.h"
@@ -125,8 +127,8 @@ void RequireUrl(const RunOptions& options) {
 
 // What the posts will need is checked now: a mistake found at the first post would fail
 // it and raise the backout count of a good message. The URL must be one libcurl can use
-// with http or https.
-void CheckListener(const RunOptions& options) {
+// with http or https; the header file is read and checked; the CA file is looked at.
+void CheckListener(RunOptions& options) {
   auto refuse = [](const std::string& why) {
     LogError(why);
     ExitWith(why);
@@ -134,6 +136,19 @@ void CheckListener(const RunOptions& options) {
   try {
     if (std::optional<std::string> fault = ListenerURLFault(*options.url)) {
       refuse("LstrURL rejected: " + *fault);
+    }
+    if (options.headerfile && !options.headerfile->empty()) {
+      options.headerLines = ReadHeaderFile(*options.headerfile);
+      std::string names;
+      for (const std::string& line : options.headerLines) {
+        names += (names.empty() ? "" : ", ") + HeaderName(line);
+      }
+      LogInfo("Header file '" + *options.headerfile +
+              "' adds to every post: " + (names.empty() ? "no headers" : names));
+    }
+    if (options.cafile && !options.cafile->empty()) {
+      CheckCAFile(*options.cafile);
+      LogInfo("HTTPS listeners are verified with the CAs of '" + *options.cafile + "'");
     }
   } catch (const std::exception& error) {
     refuse(error.what());

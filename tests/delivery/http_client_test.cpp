@@ -550,6 +550,36 @@ TEST(HttpsPostTest, SelfSignedCertificateFailsVerification) {
   EXPECT_TRUE(listener.Requests().empty());  // nothing was sent over the unverified channel
 }
 
+// The header lines of the settings go with every post, after the one Content-type.
+TEST(HttpSettingsTest, HeaderLinesGoWithEveryPost) {
+  HttpListener listener;
+  HttpClient client(HttpSettings{{"Authorization: ApiKey a2V5", "X-Opaque-Id: r1"}, ""});
+  ConfigureLog(LogLevel::kWarning, LogPath());
+  client.Post("application/json", "{}", listener.Url("/"));
+  client.Post("application/x-ndjson", "\n", listener.Url("/_bulk"));
+  const std::vector<HttpRequest> got = listener.Requests();
+  ASSERT_EQ(got.size(), 2u);
+  for (const HttpRequest& request : got) {
+    EXPECT_EQ(request.HeaderValues("Authorization"), std::vector<std::string>{"ApiKey a2V5"});
+    EXPECT_EQ(request.HeaderValues("X-Opaque-Id"), std::vector<std::string>{"r1"});
+    EXPECT_EQ(request.HeaderValues("Content-type").size(), 1u);
+  }
+}
+
+// With a CA file, the listener a private CA signed is verified; a listener that signed its
+// own certificate is refused all the same.
+TEST(HttpSettingsTest, TheCaFileVerifiesTheListener) {
+  test::PrivateCa ca = test::MakePrivateCa(TempDir());
+  HttpListener signed_by_ca(ca.listener);
+  HttpClient client(HttpSettings{{}, ca.ca_file});
+  ConfigureLog(LogLevel::kWarning, LogPath());
+  EXPECT_NO_THROW(client.Post("application/json", "{}", signed_by_ca.Url("/")));
+  HttpListener self_signed(test::MakeSelfSignedCertificate(TempDir()));
+  EXPECT_THROW(client.Post("application/json", "{}", self_signed.Url("/")), PostFailed);
+  EXPECT_EQ(signed_by_ca.Requests().size(), 1u);
+  EXPECT_TRUE(self_signed.Requests().empty());
+}
+
 TEST(HttpPostHangTest, ListenerThatNeverAnswersHoldsThePostUntilItGoes) {
   HttpListener listener;
   HttpResponse never;
@@ -581,7 +611,7 @@ TEST(HttpPostFunctionTest, TheRunsOneClientReusesItsConnection) {
   HttpListener listener;
   ConfigureLog(LogLevel::kWarning, LogPath());
   Payload payload{"application/json", "{}", listener.Url("/")};
-  for (int i = 0; i < 3; ++i) HttpPost(payload);
+  for (int i = 0; i < 3; ++i) HttpPost(payload, RunOptions{});
   EXPECT_EQ(listener.Requests().size(), 3u);
   EXPECT_EQ(listener.ConnectionCount(), 1);
 }

@@ -13,9 +13,9 @@ namespace vantrel {
 namespace {
 
 constexpr char kHelp78[] =
-    R"(usage: vantrel [-h] [-l LogFile] [-m QMName] [-q QName] [-u LstrURL] [-b]
-               [-U UserId] [-P Password] [-v] [-p] [-w GetWaitSecs]
-               [-c CmitMsgs] [-C CmitBytes]
+    R"(usage: vantrel [-h] [-l LogFile] [-m QMName] [-q QName] [-u LstrURL]
+               [-H HeaderFile] [-A CAFile] [-b] [-U UserId] [-P Password] [-v]
+               [-p] [-w GetWaitSecs] [-c CmitMsgs] [-C CmitBytes]
 
 Get messages from an IBM MQ Queue, and post to an HTTP Listener. This
 application can also be run as a triggered application in which case you put
@@ -28,6 +28,8 @@ optional arguments:
   -m QMName       Queue Manager Name (not needed when triggered)
   -q QName        Queue Name (not needed when triggered)
   -u LstrURL      URL of HTTP(S) Listener
+  -H HeaderFile   File of HTTP headers to send with every post
+  -A CAFile       PEM file of the CAs that verify the HTTPS Listener
   -b              Use Elastic bulk format
   -U UserId       UserId for connect to queue manager
   -P Password     Password for connect to queue manager
@@ -42,7 +44,9 @@ Build Date: Dec 12 2021
 
 constexpr char kHelp40[] = R"(usage: vantrel [-h] [-l LogFile]
                [-m QMName] [-q QName]
-               [-u LstrURL] [-b]
+               [-u LstrURL]
+               [-H HeaderFile]
+               [-A CAFile] [-b]
                [-U UserId] [-P Password]
                [-v] [-p]
                [-w GetWaitSecs]
@@ -69,6 +73,12 @@ optional arguments:
                   when triggered)
   -u LstrURL      URL of HTTP(S)
                   Listener
+  -H HeaderFile   File of HTTP headers
+                  to send with every
+                  post
+  -A CAFile       PEM file of the CAs
+                  that verify the HTTPS
+                  Listener
   -b              Use Elastic bulk
                   format
   -U UserId       UserId for connect to
@@ -93,6 +103,8 @@ constexpr char kHelp30[] = R"(usage: vantrel [-h]
                [-m QMName]
                [-q QName]
                [-u LstrURL]
+               [-H HeaderFile]
+               [-A CAFile]
                [-b]
                [-U UserId]
                [-P Password]
@@ -130,6 +142,14 @@ optional arguments:
   -u LstrURL
           URL of HTTP(S)
           Listener
+  -H HeaderFile
+          File of HTTP headers
+          to send with every
+          post
+  -A CAFile
+          PEM file of the CAs
+          that verify the
+          HTTPS Listener
   -b      Use Elastic bulk
           format
   -U UserId
@@ -162,8 +182,9 @@ TEST(HelpTest, ExactTextAtSeveralWidths) {
 
 TEST(HelpTest, UsageFitsOnOneLineWhenWideEnough) {
   const std::string one_line =
-      "usage: vantrel [-h] [-l LogFile] [-m QMName] [-q QName] [-u LstrURL] [-b] [-U UserId] "
-      "[-P Password] [-v] [-p] [-w GetWaitSecs] [-c CmitMsgs] [-C CmitBytes]\n";
+      "usage: vantrel [-h] [-l LogFile] [-m QMName] [-q QName] [-u LstrURL] [-H HeaderFile] "
+      "[-A CAFile] [-b] [-U UserId] [-P Password] [-v] [-p] [-w GetWaitSecs] [-c CmitMsgs] "
+      "[-C CmitBytes]\n";
   EXPECT_EQ(FormatUsage("vantrel", static_cast<int>(one_line.size()) - 1), one_line);
   EXPECT_NE(FormatUsage("vantrel", static_cast<int>(one_line.size()) - 2), one_line);
   EXPECT_EQ(FormatHelp("vantrel", 200).substr(0, one_line.size()), one_line);

@@ -26,6 +26,8 @@ std::string Summary(const RunOptions& o) {
   text("m", o.qmname);
   text("q", o.queue);
   text("u", o.url);
+  text("H", o.headerfile);
+  text("A", o.cafile);
   if (o.bulk) field("b", "1");
   text("U", o.user);
   text("P", o.password);
@@ -69,7 +71,8 @@ TEST(OptionsTest, DefaultsWithNoWords) {
   ParseResult result = ParseOptions({});
   ASSERT_EQ(result.status, ParseStatus::kOk);
   const RunOptions& o = result.options;
-  EXPECT_FALSE(o.tmc || o.logfile || o.qmname || o.queue || o.url || o.user || o.password);
+  EXPECT_FALSE(o.tmc || o.logfile || o.qmname || o.queue || o.url || o.user || o.password ||
+               o.headerfile || o.cafile);
   EXPECT_FALSE(o.bulk || o.printmsg);
   EXPECT_EQ(o.loglevel, LogLevel::kWarning);
   EXPECT_EQ(o.wait.Text(), "300");
@@ -79,9 +82,11 @@ TEST(OptionsTest, DefaultsWithNoWords) {
 
 TEST(OptionsTest, EveryOptionReachesItsField) {
   CheckCases({
-      {{"-l", "a.log", "-m", "QM1", "-q", "Q1", "-u", "http://h/x", "-b", "-U",  "bob",
-        "-P", "pw",    "-v", "-p",  "-w", "30", "-c", "10",         "-C", "2000"},
-       "l=a.log m=QM1 q=Q1 u=http://h/x b=1 U=bob P=pw v=1 p=1 w=30 c=10 C=2000"},
+      {{"-l",    "a.log", "-m",     "QM1", "-q", "Q1",  "-u",  "http://h/x", "-H",
+        "h.txt", "-A",    "ca.pem", "-b",  "-U", "bob", "-P",  "pw",         "-v",
+        "-p",    "-w",    "30",     "-c",  "10", "-C",  "2000"},
+       "l=a.log m=QM1 q=Q1 u=http://h/x H=h.txt A=ca.pem b=1 U=bob P=pw v=1 p=1 w=30 c=10 "
+       "C=2000"},
       // Case matters: -c/-C, -p/-P, -u/-U are different options.
       {{"-c1", "-C2", "-p", "-Px", "-uA", "-UB"}, "u=A U=B P=x p=1 c=1 C=2"},
   });

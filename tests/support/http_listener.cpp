@@ -151,6 +151,59 @@ bool ParseChunked(const std::string& buf, std::size_t pos, std::string* body, st
   }
 }
 
+// A certificate for `key`, valid for a day and named CN `cn`, signed with `issuer_key` by
+// `issuer` (by itself when `issuer` is null). A CA certificate may sign certificates; any
+// other is for "localhost" and 127.0.0.1.
+X509Ptr MakeCertificate(EVP_PKEY* key, const char* cn, long serial, bool ca, X509* issuer,
+                        EVP_PKEY* issuer_key) {
+  X509Ptr cert(X509_new());
+  if (!cert) throw std::runtime_error(OpenSslError("X509_new"));
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn),
+                             -1, -1, 0);
+  X509* signer = issuer != nullptr ? issuer : cert.get();
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, signer, cert.get(), nullptr, nullptr, 0);
+  auto add = [&](int nid, const char* value) {
+    ExtPtr ext(X509V3_EXT_conf_nid(nullptr, &ctx, nid, value));
+    if (!ext || X509_add_ext(cert.get(), ext.get(), -1) != 1) {
+      throw std::runtime_error(OpenSslError(std::string("extension ") + value));
+    }
+  };
+  if (ca) {
+    add(NID_basic_constraints, "critical,CA:TRUE");
+    add(NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else {
+    add(NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+  }
+  if (X509_sign(cert.get(), issuer_key != nullptr ? issuer_key : key, EVP_sha256()) == 0) {
+    throw std::runtime_error(OpenSslError("X509_sign"));
+  }
+  return cert;
+}
+
+PKeyPtr MakeKey() {
+  PKeyPtr key(EVP_EC_gen("P-256"));
+  if (!key) throw std::runtime_error(OpenSslError("EVP_EC_gen"));
+  return key;
+}
+
+SelfSignedCertificate WriteListenerFiles(const std::string& dir, X509* cert, EVP_PKEY* key) {
+  SelfSignedCertificate out{dir + "/listener-cert.pem", dir + "/listener-key.pem"};
+  WritePem(out.cert_file, [&](std::FILE* f) { return PEM_write_X509(f, cert); });
+  WritePem(out.key_file, [&](std::FILE* f) {
+    return PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+  });
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> HttpRequest::HeaderValues(const std::string& name) const {
@@ -162,35 +215,18 @@ std::vector<std::string> HttpRequest::HeaderValues(const std::string& name) cons
 }
 
 SelfSignedCertificate MakeSelfSignedCertificate(const std::string& dir) {
-  PKeyPtr key(EVP_EC_gen("P-256"));
-  if (!key) throw std::runtime_error(OpenSslError("EVP_EC_gen"));
-  X509Ptr cert(X509_new());
-  if (!cert) throw std::runtime_error(OpenSslError("X509_new"));
-  X509_set_version(cert.get(), 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
-  X509_set_pubkey(cert.get(), key.get());
-  X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-  X509_set_issuer_name(cert.get(), name);
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-  ExtPtr san(
-      X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1"));
-  if (!san || X509_add_ext(cert.get(), san.get(), -1) != 1) {
-    throw std::runtime_error(OpenSslError("subjectAltName"));
-  }
-  if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) {
-    throw std::runtime_error(OpenSslError("X509_sign"));
-  }
-  SelfSignedCertificate out{dir + "/listener-cert.pem", dir + "/listener-key.pem"};
-  WritePem(out.cert_file, [&](std::FILE* f) { return PEM_write_X509(f, cert.get()); });
-  WritePem(out.key_file, [&](std::FILE* f) {
-    return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-  });
+  PKeyPtr key = MakeKey();
+  X509Ptr cert = MakeCertificate(key.get(), "localhost", 1, false, nullptr, nullptr);
+  return WriteListenerFiles(dir, cert.get(), key.get());
+}
+
+PrivateCa MakePrivateCa(const std::string& dir) {
+  PKeyPtr ca_key = MakeKey();
+  X509Ptr ca = MakeCertificate(ca_key.get(), "Vantrel Test CA", 1, true, nullptr, nullptr);
+  PKeyPtr key = MakeKey();
+  X509Ptr cert = MakeCertificate(key.get(), "localhost", 2, false, ca.get(), ca_key.get());
+  PrivateCa out{dir + "/private-ca.pem", WriteListenerFiles(dir, cert.get(), key.get())};
+  WritePem(out.ca_file, [&](std::FILE* f) { return PEM_write_X509(f, ca.get()); });
   return out;
 }
 

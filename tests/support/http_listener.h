@@ -57,6 +57,14 @@ struct SelfSignedCertificate {
 };
 SelfSignedCertificate MakeSelfSignedCertificate(const std::string& dir);
 
+// A private certificate authority (its certificate in `ca_file`, PEM) and, in the form the
+// listener takes, a certificate it signed for "localhost" and 127.0.0.1, valid for a day.
+struct PrivateCa {
+  std::string ca_file;
+  SelfSignedCertificate listener;
+};
+PrivateCa MakePrivateCa(const std::string& dir);
+
 class HttpListener {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;

@@ -58,19 +58,33 @@ void RunScenario(const Scenario& s) {
   home.Mqsc("QM1", "DEFINE QLOCAL(IN)");
   for (const std::string& command : s.mqsc) home.Mqsc("QM1", command);
   home.Put("QM1", "IN", s.bodies, s.backout_count, s.put_args);
-  std::unique_ptr<HttpListener> listener =
-      s.https ? std::make_unique<HttpListener>(MakeSelfSignedCertificate(home.path()))
-              : std::make_unique<HttpListener>();
+  for (const Scenario::File& file : s.files) {
+    WriteFileText(home.File(file.name), file.content, file.mode);
+  }
+  std::string ca_file;
+  std::unique_ptr<HttpListener> listener;
+  if (s.private_ca) {
+    PrivateCa ca = MakePrivateCa(home.path());
+    ca_file = ca.ca_file;
+    listener = std::make_unique<HttpListener>(ca.listener);
+  } else if (s.https) {
+    listener = std::make_unique<HttpListener>(MakeSelfSignedCertificate(home.path()));
+  } else {
+    listener = std::make_unique<HttpListener>();
+  }
   for (const HttpResponse& answer : s.answers) listener->Enqueue(answer);
   const std::string base = listener->Url("");
   const std::string port = std::to_string(listener->port());
   auto fill = [&](std::string text) {
     ReplaceAll(text, "{base}", base);
     ReplaceAll(text, "{port}", port);
+    ReplaceAll(text, "{dir}", home.path());
+    ReplaceAll(text, "{ca}", ca_file);
     return text;
   };
 
-  std::vector<std::string> args = s.args;
+  std::vector<std::string> args;
+  for (const std::string& arg : s.args) args.push_back(fill(arg));
   if (s.verbose) args.push_back("-v");
   args.push_back("-u");
   args.push_back(fill(s.url));
@@ -89,7 +103,7 @@ void RunScenario(const Scenario& s) {
   std::vector<std::string> lines = LogLines(result.err);
   if (!s.exit_message.empty()) {
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), s.exit_message);
+    EXPECT_EQ(lines.back(), fill(s.exit_message));
     lines.pop_back();
   }
   std::size_t first = 0;
@@ -127,8 +141,17 @@ void RunScenario(const Scenario& s) {
     std::string display = home.Mqsc("QM1", "DISPLAY QLOCAL(IN) ALL");
     EXPECT_TRUE(HasWord(display, s.trigger)) << display;
   }
+  for (const std::string& text : s.hidden) {
+    EXPECT_EQ(result.err.find(text), std::string::npos) << text;
+    EXPECT_EQ(result.out.find(text), std::string::npos) << text;
+  }
+  const std::vector<HttpRequest> requests = listener->Requests();
+  for (const auto& [header, value] : s.request_headers) {
+    for (const HttpRequest& request : requests) {
+      EXPECT_EQ(request.HeaderValues(header), std::vector<std::string>{value}) << header;
+    }
+  }
   if (s.check_received) {
-    std::vector<HttpRequest> requests = listener->Requests();
     ASSERT_EQ(requests.size(), s.received.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
       SCOPED_TRACE("request " + std::to_string(i + 1));

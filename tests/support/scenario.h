@@ -88,6 +88,26 @@ struct Scenario {
     https = true;
     return *this;
   }
+  // HTTPS with a certificate signed by a private CA, whose file {ca} stands for.
+  Scenario& PrivateCa() {
+    https = true;
+    private_ca = true;
+    return *this;
+  }
+  // A file written into the home ({dir}) before the run, with the permissions `mode`.
+  Scenario& WithFile(std::string file, std::string content, int mode = 0600) {
+    files.push_back({std::move(file), std::move(content), mode});
+    return *this;
+  }
+  Scenario& EveryRequestHas(std::string header, std::string value) {
+    request_headers.emplace_back(std::move(header), std::move(value));
+    return *this;
+  }
+  // A text that must appear nowhere in what the run wrote.
+  Scenario& NeverShows(std::string text) {
+    hidden.push_back(std::move(text));
+    return *this;
+  }
   Scenario& Quiet() {
     verbose = false;
     return *this;
@@ -107,11 +127,21 @@ struct Scenario {
   std::vector<std::string> put_args;  // more words for `qmlite put`, e.g. --ccsid 37
   // The command line; the runner adds -v (unless quiet) and -u with `url`.
   std::vector<std::string> args;
-  // The -u value. In `url` and in the expected log lines, {base} stands for the
-  // listener's "http://127.0.0.1:<port>" (https:// with Https()) and {port} for its port.
+  // The -u value. In `url`, in `args`, in the expected log lines and in the exit message,
+  // {base} stands for the listener's "http://127.0.0.1:<port>" (https:// with Https()),
+  // {port} for its port, {dir} for the home's folder and {ca} for the private CA's file.
   std::string url = "{base}/";
   bool verbose = true;
-  bool https = false;                 // the listener speaks TLS with a self-signed certificate
+  bool https = false;       // the listener speaks TLS with a self-signed certificate
+  bool private_ca = false;  // ... with one signed by a private CA instead
+  struct File {
+    std::string name;
+    std::string content;
+    int mode;
+  };
+  std::vector<File> files;
+  std::vector<std::pair<std::string, std::string>> request_headers;  // on every request
+  std::vector<std::string> hidden;
   std::vector<HttpResponse> answers;  // the listener's first answers; then 200 OK, no body
   std::string fail;                   // QMLITE_FAIL for the run; empty for none
   // QM1 is created with this user id and password when `user` is not empty.

@@ -43,6 +43,17 @@ std::string ReadFileText(const std::string& path) {
   return text.str();
 }
 
+void WriteFileText(const std::string& path, const std::string& text, int mode) {
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file.flush()) throw std::runtime_error("cannot write " + path);
+  }
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+    throw std::runtime_error("cannot change the mode of " + path);
+  }
+}
+
 bool PathExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;

@@ -24,6 +24,9 @@ class TempDir {
 
 // Whole content of a file; empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
+// Writes `text` as the whole file at `path` with the permissions `mode`; throws
+// std::runtime_error when it cannot.
+void WriteFileText(const std::string& path, const std::string& text, int mode = 0600);
 // Whether a file (or directory) exists at `path`.
 bool PathExists(const std::string& path);
 
