@@ -5,20 +5,26 @@
 // and posting each. Over HTTP and HTTPS; certificates are always verified (the
 // benchmark's own CA, never verification off).
 //
+// Then, over HTTP, one bulk request per batch: `vantrel -b -B -c 50` against `vantrel -b
+// -c 50`, on nginx and on a listener that charges a fixed cost per request (1 ms), as an
+// Elasticsearch cluster does.
+//
 // Usage: pipeline_bench [--messages N] [--runs N] [--bare-only] [--http-only | --https-only]
-//                       [--bytes N] [--consumers N] [--persistent] [--keep]
+//                       [--bytes N] [--consumers N] [--persistent] [--keep] [--batch-only]
 // With --runs N every loop runs N times in turn, and the medians close the output.
 // --bytes N makes every message a JSON document of N bytes (fewer messages by default, so
 // that a run moves about 200 MB). --consumers N drains the queue with N vantrel processes
 // at once, against N bare libcurl loops and N bare MQI loops running at once (threads),
 // with as many nginx workers. --persistent makes the queue DEFPSIST(YES), so every
-// message is persistent and every commit waits for the disk.
+// message is persistent and every commit waits for the disk. --batch-only runs the batch
+// comparison alone.
 #include <arpa/inet.h>
 #include <cmqc.h>
 #include <cmqstrc.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -27,13 +33,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -55,6 +64,7 @@ struct Options {
   long bytes = 600;  // of each message
   int consumers = 1;
   bool persistent = false;
+  bool batch_only = false;
 };
 
 pid_t g_nginx_pid = 0;  // stopped on every way out, Die() included
@@ -236,6 +246,113 @@ class Nginx {
 
  private:
   std::string dir_;
+};
+
+// A listener that charges a fixed cost per request, as an Elasticsearch cluster does
+// whatever the request holds: it answers every POST 200 {"errors":false} once `cost` has
+// passed, over kept connections, one thread a connection.
+class CostlyListener {
+ public:
+  explicit CostlyListener(std::chrono::microseconds cost) : cost_(cost) {
+    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listen_fd_, 64) != 0 ||
+        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      Die(std::string("costly listener: ") + std::strerror(errno));
+    }
+    port_ = ntohs(addr.sin_port);
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~CostlyListener() {
+    stop_ = true;
+    acceptor_.join();
+    close(listen_fd_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int fd : connections_) shutdown(fd, SHUT_RDWR);
+    for (std::thread& t : workers_) t.join();
+    for (int fd : connections_) close(fd);
+  }
+  CostlyListener(const CostlyListener&) = delete;
+  CostlyListener& operator=(const CostlyListener&) = delete;
+
+  int port() const { return port_; }
+  long Requests() const { return requests_; }
+
+ private:
+  void Accept() {
+    while (!stop_) {
+      pollfd p{listen_fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      const int fd = accept(listen_fd_, nullptr, nullptr);
+      if (fd < 0) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      connections_.push_back(fd);
+      workers_.emplace_back([this, fd] { Serve(fd); });
+    }
+  }
+
+  // Requests one after the other on connection `fd` until the client or the destructor
+  // ends it.
+  void Serve(int fd) {
+    static const std::string kAnswer =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n\r\n"
+        "{\"errors\":false}";
+    std::string in;
+    char chunk[64 * 1024];
+    for (;;) {
+      std::size_t head_end;
+      while ((head_end = in.find("\r\n\r\n")) == std::string::npos) {
+        if (!Read(fd, chunk, sizeof chunk, in)) return;
+      }
+      std::string head = in.substr(0, head_end);
+      std::transform(head.begin(), head.end(), head.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      const std::size_t field = head.find("\r\ncontent-length:");
+      const std::size_t length =
+          field == std::string::npos ? 0 : std::strtoul(head.c_str() + field + 17, nullptr, 10);
+      if (head.find("100-continue") != std::string::npos &&
+          !Write(fd, "HTTP/1.1 100 Continue\r\n\r\n")) {
+        return;
+      }
+      while (in.size() < head_end + 4 + length) {
+        if (!Read(fd, chunk, sizeof chunk, in)) return;
+      }
+      in.erase(0, head_end + 4 + length);
+      std::this_thread::sleep_for(cost_);
+      ++requests_;
+      if (!Write(fd, kAnswer)) return;
+    }
+  }
+
+  static bool Read(int fd, char* chunk, std::size_t size, std::string& in) {
+    const ssize_t n = recv(fd, chunk, size, 0);
+    if (n <= 0) return false;
+    in.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+  static bool Write(int fd, const std::string& text) {
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+      const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  const std::chrono::microseconds cost_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> requests_{0};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<std::thread> workers_;
+  std::vector<int> connections_;
 };
 
 // `bytes` bytes of JSON each (at least about 300), written exactly as vantrel writes JSON
@@ -446,6 +563,58 @@ BareResult MqiLoops(const std::string& url, const std::string& ca_file, int loop
   return {static_cast<double>(*got) / seconds, all};
 }
 
+// A new queue manager QM in `home` with the queue IN that a run of `opt` fills. The
+// default MAXDEPTH(5000) would refuse the puts of a larger run, the default
+// MAXMSGL(4194304) larger messages.
+void CreateQueue(const std::string& qmlite, const std::string& home, const Options& opt,
+                 const std::string& out) {
+  mkdir(home.c_str(), 0755);
+  const std::vector<std::string> env = {"QMLITE_HOME=" + home};
+  MustRun({qmlite, "--home", home, "create", "QM"}, env, "", out);
+  MustRun({qmlite, "--home", home, "mqsc", "QM",
+           "DEFINE QLOCAL(IN) MAXDEPTH(" + std::to_string(std::max(opt.messages, 5000L)) +
+               ") MAXMSGL(" + std::to_string(std::max(opt.bytes, 4194304L)) + ")" +
+               (opt.persistent ? " DEFPSIST(YES)" : "")},
+          env, "", out);
+}
+
+// One listener of the batch comparison: its name, URL and count of requests so far.
+struct BatchListener {
+  std::string name;
+  std::string url;
+  std::function<long()> requests;
+};
+
+constexpr long kBatchMessages = 50;  // -c of the batch comparison
+
+// Seconds that `vantrel -b -w 0 -c 50`, with -B when `batched`, takes to drain the
+// messages of `messages_file` (`count` of them) from a new queue into `listener`, which
+// must see one request a message, or one a batch. Dies when the run fails.
+double DrainSeconds(const std::string& vantrel, const std::string& qmlite, const Options& opt,
+                    const std::string& home, const std::string& messages_file, long count,
+                    const BatchListener& listener, bool batched) {
+  const std::vector<std::string> env = {"QMLITE_HOME=" + home};
+  const std::string out = home + ".out";
+  CreateQueue(qmlite, home, opt, out);
+  MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, messages_file, out);
+  std::vector<std::string> args = {vantrel, "-m", "QM",         "-q",
+                                   "IN",    "-u", listener.url, "-b",
+                                   "-w",    "0",  "-c",         std::to_string(kBatchMessages)};
+  if (batched) args.push_back("-B");
+  const long before = listener.requests();
+  const auto start = std::chrono::steady_clock::now();
+  MustRun(args, env, "", out);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long requests = listener.requests() - before;
+  const long expected = batched ? (count + kBatchMessages - 1) / kBatchMessages : count;
+  if (requests != expected) {
+    Die(listener.name + ": vantrel" + (batched ? " -B" : "") + " made " + std::to_string(requests) +
+        " requests, expected " + std::to_string(expected));
+  }
+  return seconds;
+}
+
 struct Phase {
   std::string name;
   std::string url;
@@ -478,11 +647,13 @@ int main(int argc, char** argv) {
       opt.http = false;
     } else if (a == "--keep") {
       opt.keep = true;
+    } else if (a == "--batch-only") {
+      opt.batch_only = true;
     } else {
       std::fprintf(stderr,
                    "usage: pipeline_bench [--messages N] [--runs N] [--bare-only] "
                    "[--http-only | --https-only] [--bytes N] [--consumers N] [--persistent] "
-                   "[--keep]\n");
+                   "[--keep] [--batch-only]\n");
       return 2;
     }
   }
@@ -498,7 +669,7 @@ int main(int argc, char** argv) {
   const std::string openssl = opt.https ? FindProgram("openssl", "Debian package openssl") : "";
   const std::string vantrel = VANTREL_PROGRAM;
   const std::string qmlite = QMLITE_PROGRAM;
-  if (!opt.bare_only) {
+  if (!opt.bare_only || opt.batch_only) {
     if (!IsExecutable(vantrel)) Die("needs " + vantrel + " (build the target vantrel)");
     if (!IsExecutable(qmlite)) Die("needs " + qmlite + " (build the target qmlite)");
   }
@@ -568,6 +739,8 @@ int main(int argc, char** argv) {
     phases.push_back({"HTTPS", tls_base, bundle, wrap});
   }
 
+  if (opt.batch_only) phases.clear();
+
   bool wrapped_ok = true;
   if (opt.https && !opt.bare_only) {
     wrapped_ok = Run({phases.back().wrap[0], "-m", "/bin/sh", "-c",
@@ -606,17 +779,9 @@ int main(int argc, char** argv) {
       if (opt.bare_only || (!phase.wrap.empty() && !wrapped_ok)) continue;
 
       const std::string home = dir + "/qm-" + phase.name + "-" + std::to_string(run);
-      mkdir(home.c_str(), 0755);
       const std::vector<std::string> env = {"QMLITE_HOME=" + home};
       const std::string out = dir + "/" + phase.name + "-tools.out";
-      MustRun({qmlite, "--home", home, "create", "QM"}, env, "", out);
-      // The default MAXDEPTH(5000) would refuse the puts of a larger run, the default
-      // MAXMSGL(4194304) larger messages.
-      MustRun({qmlite, "--home", home, "mqsc", "QM",
-               "DEFINE QLOCAL(IN) MAXDEPTH(" + std::to_string(std::max(opt.messages, 5000L)) +
-                   ") MAXMSGL(" + std::to_string(std::max(opt.bytes, 4194304L)) + ")" +
-                   (opt.persistent ? " DEFPSIST(YES)" : "")},
-              env, "", out);
+      CreateQueue(qmlite, home, opt, out);
       MustRun({qmlite, "--home", home, "put", "QM", "IN"}, env, dir + "/messages.txt", out);
 
       std::vector<std::string> args = phase.wrap;
@@ -683,6 +848,49 @@ int main(int argc, char** argv) {
       ratios[phase.name + " " + mqi_ratio].push_back(rate / mqi.rate);
     }
   }
+  // One bulk request per batch against one request per message, over HTTP: on nginx,
+  // whose requests cost next to nothing, and on the listener that charges 1 ms each.
+  if (opt.http && (!opt.bare_only || opt.batch_only)) {
+    const long count = std::min(opt.messages, 5000L);
+    const std::string batch_file = dir + "/batch-messages.txt";
+    {
+      std::string lines;
+      for (long i = 0; i < count; ++i) lines += messages[static_cast<std::size_t>(i)] + "\n";
+      WriteFile(batch_file, lines);
+    }
+    CostlyListener costly(std::chrono::milliseconds(1));
+    const std::vector<BatchListener> listeners = {
+        {"nginx", base, [&server] { return server.Requests(); }},
+        {"1 ms a request", "http://127.0.0.1:" + std::to_string(costly.port()) + "/bench",
+         [&costly] { return costly.Requests(); }},
+    };
+    std::printf("batches: %ld messages, vantrel -b -w 0 -c %ld with and without -B\n", count,
+                kBatchMessages);
+    for (int run = 1; run <= opt.runs; ++run) {
+      for (const BatchListener& listener : listeners) {
+        const std::string home = dir + "/qm-batch-" + std::to_string(&listener - listeners.data()) +
+                                 "-" + std::to_string(run);
+        const double single =
+            DrainSeconds(vantrel, qmlite, opt, home + "-b", batch_file, count, listener, false);
+        const double batched =
+            DrainSeconds(vantrel, qmlite, opt, home + "-bB", batch_file, count, listener, true);
+        const double single_rate = static_cast<double>(count) / single;
+        const double batched_rate = static_cast<double>(count) / batched;
+        const char* name = listener.name.c_str();
+        std::printf("%-14s vantrel -b:    %10.0f messages/s  (%.2f s)\n", name, single_rate,
+                    single);
+        std::printf("%-14s vantrel -b -B: %10.0f messages/s  (%.2f s)\n", name, batched_rate,
+                    batched);
+        std::printf("%-14s ratio vantrel -b -B / vantrel -b: %.2f (target %s or more)\n", name,
+                    batched_rate / single_rate, listener.name == "nginx" ? "1.5" : "5");
+        rates["batch " + listener.name + " vantrel -b -c 50"].push_back(single_rate);
+        rates["batch " + listener.name + " vantrel -b -B -c 50"].push_back(batched_rate);
+        ratios["batch " + listener.name + " ratio vantrel -b -B / vantrel -b"].push_back(
+            batched_rate / single_rate);
+      }
+    }
+  }
+
   if (opt.runs > 1) {
     std::printf("medians of %d runs:\n", opt.runs);
     for (auto& [label, values] : rates) {

@@ -20,16 +20,20 @@ void AppendRecord(JsonWriter& writer, const JsonValue& record, const JsonValue& 
   writer.Raw("\n");
 }
 
+// What the body of a whole message is likely to add: its text, a quarter more for the
+// action lines and the blanks the writer puts after commas and colons.
+std::size_t SizeHint(const JsonValue& jsonMsg) {
+  const std::size_t in = jsonMsg.index() == 0 ? jsonMsg.document().text().size() : 0;
+  return in + in / 4;
+}
+
 }  // namespace
 
-std::string JSONtoElasticBulk(const JsonValue& jsonMsg) {
+std::size_t AppendElasticBulk(const JsonValue& jsonMsg, std::string& body) {
   if (!jsonMsg.IsObject()) {
     throw BulkShapeError(std::string("Bulk message is ") + JsonKindName(jsonMsg.kind()) +
                          ", not an object");
   }
-  std::string body;
-  const std::size_t in = jsonMsg.index() == 0 ? jsonMsg.document().text().size() : 0;
-  JsonWriter writer(body, in + in / 4);
   const std::optional<JsonValue> records = jsonMsg.Find("evrecords");
   if (!records) {
     const std::optional<JsonValue> id = jsonMsg.Find(kIdName);
@@ -37,30 +41,28 @@ std::string JSONtoElasticBulk(const JsonValue& jsonMsg) {
       throw BulkShapeError(
           "Bulk message has neither an \"evrecords\" nor an \"orvexUniqueId\" member");
     }
+    JsonWriter writer(body, SizeHint(jsonMsg));
     AppendRecord(writer, jsonMsg, *id);
-    writer.Finish();
-    return body;
+    return 1;
   }
   switch (records->kind()) {
     case JsonKind::kArray:
       break;
     case JsonKind::kObject:
-      if (records->ContainerEmpty()) break;
+      if (records->ContainerEmpty()) return 0;
       throw BulkShapeError("Bulk message's \"evrecords\" is a non-empty object, not an array");
     case JsonKind::kString:
-      if (records->StringEmpty()) break;
+      if (records->StringEmpty()) return 0;
       throw BulkShapeError("Bulk message's \"evrecords\" is a non-empty string, not an array");
     default:
       throw BulkShapeError(std::string("Bulk message's \"evrecords\" is ") +
                            JsonKindName(records->kind()) + ", not an array");
   }
-  const std::vector<JsonValue> elements =
-      records->IsArray() ? records->Elements() : std::vector<JsonValue>();
-  if (elements.empty()) {
-    writer.Raw("\n");
-    writer.Finish();
-    return body;
-  }
+  const std::vector<JsonValue> elements = records->Elements();
+  // Every element is checked before the first is written, so a refused message leaves
+  // `body` as it was.
+  std::vector<JsonValue> ids;
+  ids.reserve(elements.size());
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const JsonValue& record = elements[i];
     if (!record.IsObject()) {
@@ -72,9 +74,17 @@ std::string JSONtoElasticBulk(const JsonValue& jsonMsg) {
       throw BulkShapeError("Element " + std::to_string(i) +
                            " of \"evrecords\" has no \"orvexUniqueId\" member");
     }
-    AppendRecord(writer, record, *id);
+    ids.push_back(*id);
   }
-  writer.Finish();
+  if (elements.empty()) return 0;
+  JsonWriter writer(body, SizeHint(jsonMsg));
+  for (std::size_t i = 0; i < elements.size(); ++i) AppendRecord(writer, elements[i], ids[i]);
+  return elements.size();
+}
+
+std::string JSONtoElasticBulk(const JsonValue& jsonMsg) {
+  std::string body;
+  if (AppendElasticBulk(jsonMsg, body) == 0) body = "\n";
   return body;
 }
 

@@ -3,6 +3,7 @@
 // element of "evrecords" or the whole message as the one record.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -24,5 +25,10 @@ class BulkShapeError : public std::runtime_error {
 // string or object; when an element of "evrecords" is not an object or has no
 // "orvexUniqueId".
 std::string JSONtoElasticBulk(const JsonValue& jsonMsg);
+
+// Appends the lines of `jsonMsg`'s records to `body` and returns how many records there
+// were; an "evrecords" without records appends nothing. Throws as JSONtoElasticBulk does,
+// and then leaves `body` as it was.
+std::size_t AppendElasticBulk(const JsonValue& jsonMsg, std::string& body);
 
 }  // namespace vantrel

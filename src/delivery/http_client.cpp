@@ -235,9 +235,9 @@ void HttpClient::FailWithStatus(const std::string& fullURL, long status, const s
 }
 
 void HttpClient::Post(const std::string& contentType, const std::string& postdata,
-                      const std::string& fullURL, AnswerRule rule) {
+                      const std::string& fullURL, AnswerRule rule, const std::string& subject) {
   if (LogEnabled(LogLevel::kInfo)) {
-    LogInfo("Posting " + contentType + " message to '" + RedactURL(fullURL) + "'");
+    LogInfo("Posting " + contentType + " " + subject + " to '" + RedactURL(fullURL) + "'");
   }
   CheckURL(fullURL);
   curl_slist* headers = HeadersFor(contentType);
@@ -328,7 +328,7 @@ void HttpPost(const Payload& payload, const RunOptions& options) {
   // The run's one handle, kept so its connection is reused.
   static HttpClient client(HttpSettings{options.headerLines, options.cafile.value_or("")});
   client.Post(payload.contentType, payload.postdata, payload.FullURL,
-              payload.bulk ? AnswerRule::kBulkItems : AnswerRule::kStatus);
+              payload.bulk ? AnswerRule::kBulkItems : AnswerRule::kStatus, payload.subject);
 }
 
 }  // namespace vantrel

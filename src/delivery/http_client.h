@@ -67,8 +67,9 @@ class HttpClient {
   // connection that dies before the answer fails the post (see the implementation
   // notes). At most kMaxLoggedResponse bytes of the answer are kept, for the log and the
   // bulk items; the rest is read and dropped.
+  // `subject` names what the INFO line "Posting <contentType> <subject> to '<url>'" posts.
   void Post(const std::string& contentType, const std::string& postdata, const std::string& fullURL,
-            AnswerRule rule = AnswerRule::kStatus);
+            AnswerRule rule = AnswerRule::kStatus, const std::string& subject = "message");
 
  private:
   struct EasyDeleter {

@@ -12,7 +12,8 @@ struct Payload {
   std::string contentType;  // the value of the one header the post sets, "Content-type"
   std::string postdata;     // ASCII text
   std::string FullURL;
-  bool bulk = false;  // an Elastic bulk body, whose answer is judged by its items
+  bool bulk = false;                // an Elastic bulk body, whose answer is judged by its items
+  std::string subject = "message";  // what the "Posting" line says is posted
 };
 
 // Without `bulk`: "application/json", the value written out (no final line feed), and

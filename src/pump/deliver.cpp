@@ -1,10 +1,11 @@
-// The delivery of one message: the JSON check, then either the post of its payload or,
-// for ASCII text that is not valid JSON, the routing to the backout queue or the
-// trigger switch.
+// The delivery of one message: the JSON check, then either the post of its payload (or
+// its place in the batch's request) or, for ASCII text that is not valid JSON, the
+// routing to the backout queue or the trigger switch.
 #include "pump/deliver.h"
 
 #include <string_view>
 
+#include "base/log.h"
 #include "delivery/http_client.h"
 #include "delivery/json_check.h"
 #include "delivery/json_check_log.h"
@@ -14,8 +15,20 @@
 #include "mq/run_state.h"
 
 namespace vantrel {
+namespace {
 
-void DeliverMessage(const RunOptions& options) {
+void PostOrEndRun(const Payload& payload, const RunOptions& options) {
+  try {
+    HttpPost(payload, options);
+  } catch (const PostFailed&) {
+    // The ERROR line is written; the open batch, this message included, goes back.
+    TidyUp("HTTP Failure");
+  }
+}
+
+}  // namespace
+
+void DeliverMessage(const RunOptions& options, BulkBatch& batch) {
   RunState& state = State();
   const std::string_view message = state.message.view();
   // A body that is not ASCII, or that the reader cannot take, throws here and ends the
@@ -27,14 +40,23 @@ void DeliverMessage(const RunOptions& options) {
     return;
   }
   // A bulk message of the wrong shape throws here, for the catch-all as well.
-  const Payload payload =
-      BuildPayload(checked.document.root(), options.bulk, options.url.value_or(""));
-  try {
-    HttpPost(payload, options);
-  } catch (const PostFailed&) {
-    // The ERROR line is written; the open batch, this message included, goes back.
-    TidyUp("HTTP Failure");
+  if (options.bulkbatch) {
+    batch.Add(checked.document.root());
+    return;
   }
+  PostOrEndRun(BuildPayload(checked.document.root(), options.bulk, options.url.value_or("")),
+               options);
+}
+
+void PostBatch(const RunOptions& options, BulkBatch& batch) {
+  if (batch.records() == 0) {
+    if (batch.messages() > 0) {
+      LogInfo("Nothing to post for a batch of " + DescribeBatch(batch.messages(), 0));
+    }
+    batch.Take(options.url.value_or(""));
+    return;
+  }
+  PostOrEndRun(batch.Take(options.url.value_or("")), options);
 }
 
 void RouteInvalidMessage() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "delivery/bulk_batch.h"
 #include "mq/backout.h"
 #include "mq/connection.h"
 #include "mq/mq_error.h"
@@ -37,13 +38,22 @@ void PrepareForGet(MQMD& md) {
   md.Encoding = MQENC_NATIVE;
 }
 
-bool LimitReached(const RunOptions& options, const CommitCounts& counts) {
+// With -B the byte limit bounds the batch's request body as well as the messages' bytes.
+bool LimitReached(const RunOptions& options, const CommitCounts& counts, const BulkBatch& batch) {
+  const std::int64_t bytes = options.cmitbytes.value;
   return (options.cmitmsgs.value != 0 && counts.CmitMsgs >= options.cmitmsgs.value) ||
-         (options.cmitbytes.value != 0 && counts.CmitBytes >= options.cmitbytes.value);
+         (bytes != 0 && (counts.CmitBytes >= bytes || batch.bytes() >= bytes));
+}
+
+// The end of a unit of work: with -B its one request first, so that the gets are
+// committed only once the listener has taken every record.
+void EndBatch(const RunOptions& options, CommitCounts& counts, BulkBatch& batch) {
+  if (options.bulkbatch) PostBatch(options, batch);
+  CommitWork(counts);
 }
 
 // One pass of the loop. Returns false when the run is finished.
-bool Pass(const RunOptions& options, MQGMO& gmo, CommitCounts& counts) {
+bool Pass(const RunOptions& options, MQGMO& gmo, CommitCounts& counts, BulkBatch& batch) {
   RunState& state = State();
   // Never wait while a batch is open, so that it is committed as soon as the queue runs
   // dry; wait only with nothing uncommitted.
@@ -60,7 +70,7 @@ bool Pass(const RunOptions& options, MQGMO& gmo, CommitCounts& counts) {
   } catch (const MQError& e) {
     if (e.reason == MQRC_NO_MSG_AVAILABLE) {
       if (counts.CmitMsgs > 0) {
-        CommitWork(counts);
+        EndBatch(options, counts, batch);
         return true;
       }
       LogInfo("No more messages on queue '" + state.QName + "'. Closing application.");
@@ -85,10 +95,10 @@ bool Pass(const RunOptions& options, MQGMO& gmo, CommitCounts& counts) {
     LogWarning("Message has a Backout Count of " + std::to_string(state.md.BackoutCount));
     PutToBOQueue("Poison Message Found");
   } else {
-    DeliverMessage(options);
+    DeliverMessage(options, batch);
   }
 
-  if (LimitReached(options, counts)) CommitWork(counts);
+  if (LimitReached(options, counts, batch)) EndBatch(options, counts, batch);
   return true;
 }
 
@@ -109,6 +119,7 @@ MQLONG WaitIntervalFor(const WholeNumber& wait) {
 [[noreturn]] void RunPump(const RunOptions& options) {
   RunState& state = State();
   CommitCounts counts;
+  BulkBatch batch;
   try {
     state.md = MQMD{MQMD_DEFAULT};
     MQGMO gmo = {MQGMO_DEFAULT};
@@ -116,7 +127,7 @@ MQLONG WaitIntervalFor(const WholeNumber& wait) {
     gmo.WaitInterval = WaitIntervalFor(options.wait);
     LogInfo("Getting from queue '" + state.QName + "' (using " +
             std::to_string(options.wait.value) + " second wait interval)");
-    while (Pass(options, gmo, counts)) {
+    while (Pass(options, gmo, counts, batch)) {
     }
   } catch (const std::exception& e) {
     LogError(e.what());

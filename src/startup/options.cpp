@@ -27,6 +27,8 @@ const std::vector<OptionSpec>& OptionTable() {
       {'A', "CAFile", OptionKind::kText, "PEM file of the CAs that verify the HTTPS Listener",
        &RunOptions::cafile},
       {'b', nullptr, OptionKind::kFlag, "Use Elastic bulk format", nullptr, &RunOptions::bulk},
+      {'B', nullptr, OptionKind::kFlag, "Post each batch as one bulk request (with -b)", nullptr,
+       &RunOptions::bulkbatch},
       {'U', "UserId", OptionKind::kText, "UserId for connect to queue manager", &RunOptions::user},
       {'P', "Password", OptionKind::kText, "Password for connect to queue manager",
        &RunOptions::password},
@@ -167,6 +169,9 @@ class Parser {
         std::string joined;
         for (const std::string& word : extras_) joined += (joined.empty() ? "" : " ") + word;
         throw ParseFailure{"unrecognized arguments: " + joined};
+      }
+      if (options_.bulkbatch && !options_.bulk) {
+        throw ParseFailure{"argument -B: not allowed without argument -b"};
       }
     } catch (const ParseFailure& failure) {
       result.status = ParseStatus::kError;

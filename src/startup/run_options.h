@@ -36,6 +36,7 @@ struct RunOptions {
   std::optional<std::string> queue;        // -q QName
   std::optional<std::string> url;          // -u LstrURL
   bool bulk = false;                       // -b
+  bool bulkbatch = false;                  // -B: one bulk request per batch (needs -b)
   std::optional<std::string> user;         // -U UserId
   std::optional<std::string> password;     // -P Password
   LogLevel loglevel = LogLevel::kWarning;  // -v gives kInfo

@@ -1,9 +1,11 @@
 // JSONtoElasticBulk and payload building: the bulk body for each accepted shape, the
-// errors for the others, and the content type, body and URL of both request forms.
+// errors for the others, the same records appended to a batch's body, and the content
+// type, body and URL of both request forms.
 #include "delivery/elastic_bulk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,15 @@ TEST(ElasticBulkTest, BuildsAnActionLineBeforeEachRecord) {
     const JsonCheckResult result = CheckJson(c.in);
     ASSERT_TRUE(result.valid) << result.fault.Description();
     EXPECT_EQ(JSONtoElasticBulk(result.document.root()), c.body);
+    // Appended to a batch's body, the same lines follow what was there; no records add
+    // nothing, not even the lone line feed.
+    const std::string records = c.body == "\n" ? "" : c.body;
+    std::string batch = "{\"index\": {\"_id\": 0}}\n{\"orvexUniqueId\": 0}\n";
+    const std::string before = batch;
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(records.begin(), records.end(), '\n'));
+    EXPECT_EQ(AppendElasticBulk(result.document.root(), batch), lines / 2);
+    EXPECT_EQ(batch, before + records);
   }
 }
 
@@ -95,6 +106,11 @@ TEST(ElasticBulkTest, RefusesShapesWithoutABulkForm) {
     } catch (const BulkShapeError& error) {
       EXPECT_EQ(error.what(), c.message);
     }
+    // A batch's body keeps what it held, even when earlier records were good.
+    std::string batch = "{\"index\": {\"_id\": 0}}\n{\"orvexUniqueId\": 0}\n";
+    const std::string before = batch;
+    EXPECT_THROW(AppendElasticBulk(result.document.root(), batch), BulkShapeError);
+    EXPECT_EQ(batch, before);
   }
 }
 

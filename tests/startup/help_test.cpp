@@ -14,8 +14,8 @@ namespace {
 
 constexpr char kHelp78[] =
     R"(usage: vantrel [-h] [-l LogFile] [-m QMName] [-q QName] [-u LstrURL]
-               [-H HeaderFile] [-A CAFile] [-b] [-U UserId] [-P Password] [-v]
-               [-p] [-w GetWaitSecs] [-c CmitMsgs] [-C CmitBytes]
+               [-H HeaderFile] [-A CAFile] [-b] [-B] [-U UserId] [-P Password]
+               [-v] [-p] [-w GetWaitSecs] [-c CmitMsgs] [-C CmitBytes]
 
 Get messages from an IBM MQ Queue, and post to an HTTP Listener. This
 application can also be run as a triggered application in which case you put
@@ -31,6 +31,7 @@ optional arguments:
   -H HeaderFile   File of HTTP headers to send with every post
   -A CAFile       PEM file of the CAs that verify the HTTPS Listener
   -b              Use Elastic bulk format
+  -B              Post each batch as one bulk request (with -b)
   -U UserId       UserId for connect to queue manager
   -P Password     Password for connect to queue manager
   -v              Verbose output
@@ -46,7 +47,7 @@ constexpr char kHelp40[] = R"(usage: vantrel [-h] [-l LogFile]
                [-m QMName] [-q QName]
                [-u LstrURL]
                [-H HeaderFile]
-               [-A CAFile] [-b]
+               [-A CAFile] [-b] [-B]
                [-U UserId] [-P Password]
                [-v] [-p]
                [-w GetWaitSecs]
@@ -81,6 +82,8 @@ optional arguments:
                   Listener
   -b              Use Elastic bulk
                   format
+  -B              Post each batch as one
+                  bulk request (with -b)
   -U UserId       UserId for connect to
                   queue manager
   -P Password     Password for connect
@@ -105,7 +108,7 @@ constexpr char kHelp30[] = R"(usage: vantrel [-h]
                [-u LstrURL]
                [-H HeaderFile]
                [-A CAFile]
-               [-b]
+               [-b] [-B]
                [-U UserId]
                [-P Password]
                [-v] [-p]
@@ -152,6 +155,9 @@ optional arguments:
           HTTPS Listener
   -b      Use Elastic bulk
           format
+  -B      Post each batch as
+          one bulk request
+          (with -b)
   -U UserId
           UserId for connect
           to queue manager
@@ -183,7 +189,7 @@ TEST(HelpTest, ExactTextAtSeveralWidths) {
 TEST(HelpTest, UsageFitsOnOneLineWhenWideEnough) {
   const std::string one_line =
       "usage: vantrel [-h] [-l LogFile] [-m QMName] [-q QName] [-u LstrURL] [-H HeaderFile] "
-      "[-A CAFile] [-b] [-U UserId] [-P Password] [-v] [-p] [-w GetWaitSecs] [-c CmitMsgs] "
+      "[-A CAFile] [-b] [-B] [-U UserId] [-P Password] [-v] [-p] [-w GetWaitSecs] [-c CmitMsgs] "
       "[-C CmitBytes]\n";
   EXPECT_EQ(FormatUsage("vantrel", static_cast<int>(one_line.size()) - 1), one_line);
   EXPECT_NE(FormatUsage("vantrel", static_cast<int>(one_line.size()) - 2), one_line);

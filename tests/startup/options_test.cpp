@@ -29,6 +29,7 @@ std::string Summary(const RunOptions& o) {
   text("H", o.headerfile);
   text("A", o.cafile);
   if (o.bulk) field("b", "1");
+  if (o.bulkbatch) field("B", "1");
   text("U", o.user);
   text("P", o.password);
   if (o.loglevel != LogLevel::kWarning) field("v", o.loglevel == LogLevel::kInfo ? "1" : "?");
@@ -73,7 +74,7 @@ TEST(OptionsTest, DefaultsWithNoWords) {
   const RunOptions& o = result.options;
   EXPECT_FALSE(o.tmc || o.logfile || o.qmname || o.queue || o.url || o.user || o.password ||
                o.headerfile || o.cafile);
-  EXPECT_FALSE(o.bulk || o.printmsg);
+  EXPECT_FALSE(o.bulk || o.bulkbatch || o.printmsg);
   EXPECT_EQ(o.loglevel, LogLevel::kWarning);
   EXPECT_EQ(o.wait.Text(), "300");
   EXPECT_EQ(o.cmitmsgs.Text(), "0");
@@ -82,10 +83,10 @@ TEST(OptionsTest, DefaultsWithNoWords) {
 
 TEST(OptionsTest, EveryOptionReachesItsField) {
   CheckCases({
-      {{"-l",    "a.log", "-m",     "QM1", "-q", "Q1",  "-u",  "http://h/x", "-H",
-        "h.txt", "-A",    "ca.pem", "-b",  "-U", "bob", "-P",  "pw",         "-v",
-        "-p",    "-w",    "30",     "-c",  "10", "-C",  "2000"},
-       "l=a.log m=QM1 q=Q1 u=http://h/x H=h.txt A=ca.pem b=1 U=bob P=pw v=1 p=1 w=30 c=10 "
+      {{"-l",    "a.log", "-m",     "QM1", "-q", "Q1", "-u",  "http://h/x", "-H",
+        "h.txt", "-A",    "ca.pem", "-b",  "-B", "-U", "bob", "-P",         "pw",
+        "-v",    "-p",    "-w",     "30",  "-c", "10", "-C",  "2000"},
+       "l=a.log m=QM1 q=Q1 u=http://h/x H=h.txt A=ca.pem b=1 B=1 U=bob P=pw v=1 p=1 w=30 c=10 "
        "C=2000"},
       // Case matters: -c/-C, -p/-P, -u/-U are different options.
       {{"-c1", "-C2", "-p", "-Px", "-uA", "-UB"}, "u=A U=B P=x p=1 c=1 C=2"},
@@ -103,7 +104,8 @@ TEST(OptionsTest, ValueForms) {
       {{"-lv"}, "l=v"},           // attached value, not a group
       {{"-l-"}, "l=-"},           // a lone hyphen only as an attached value
       {{"-bvp"}, "b=1 v=1 p=1"},  // grouped flags
-      {{"-bw30"}, "b=1 w=30"},    // a value-taking option last in a group
+      {{"-bB"}, "b=1 B=1"},
+      {{"-bw30"}, "b=1 w=30"},  // a value-taking option last in a group
       {{"-bw", "30"}, "b=1 w=30"},
       {{"-bw=30"}, "b=1 w=30"},
       {{"-vbl", "x"}, "l=x b=1 v=1"},
@@ -232,8 +234,13 @@ TEST(OptionsTest, ErrorMessages) {
       {{"-bv=x"}, "error: argument -v: ignored explicit argument 'x'"},
       {{"-b="}, "error: argument -b: ignored explicit argument ''"},
       {{"-b-v"}, "error: argument -b: ignored explicit argument '-v'"},
+      // -B gathers the bulk requests of -b; -b may come after it.
+      {{"-B"}, "error: argument -B: not allowed without argument -b"},
+      {{"-B", "-u", "http://h"}, "error: argument -B: not allowed without argument -b"},
+      {{"-Bb"}, "b=1 B=1"},
       // The first error met wins.
       {{"-w", "x", "-l"}, "error: argument -w: invalid int value: 'x'"},
+      {{"-B", "-x"}, "error: unrecognized arguments: -x"},
       {{"-l", "-w", "x"}, "error: argument -l: expected one argument"},
   });
 }

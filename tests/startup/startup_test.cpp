@@ -87,8 +87,8 @@ TEST(StartUpTest, NamesFromTheCommandLine) {
 }
 
 TEST(StartUpTest, TriggerMessageReplacesTheCommandLine) {
-  std::string tmc =
-      test::BuildTmc2({"  Q1  ", "PROC", "-u http://trigger -w 7", "-v -u http://user -b", "QM1"});
+  std::string tmc = test::BuildTmc2(
+      {"  Q1  ", "PROC", "-u http://trigger -w 7 -B", "-v -u http://user -b", "QM1"});
   // Options the trigger monitor appends, and options of the real command line, are dropped.
   StartUpResult r = RunStartUp({tmc, "-u", "http://real", "-p", "-c", "9", "-m", "X"});
   EXPECT_TRUE(r.Triggered);
@@ -97,6 +97,7 @@ TEST(StartUpTest, TriggerMessageReplacesTheCommandLine) {
   EXPECT_EQ(r.options.url, "http://trigger");  // TriggerData comes last and wins
   EXPECT_EQ(r.options.loglevel, LogLevel::kInfo);
   EXPECT_TRUE(r.options.bulk);
+  EXPECT_TRUE(r.options.bulkbatch);  // -B in one field, the -b it needs in the other
   EXPECT_FALSE(r.options.printmsg);
   EXPECT_EQ(r.options.wait.value, 7);
   EXPECT_EQ(r.options.cmitmsgs.value, 50);
