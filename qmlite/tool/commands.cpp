@@ -412,17 +412,22 @@ int CmdTrigger(const std::vector<std::string>& words, Context& ctx) {
 }
 
 int CmdTriggerMonitor(const std::vector<std::string>& words, Context& ctx) {
-  const ParsedArgs args = ParseArgs(words, {{"--initq", true}, {"--verbose", false}}, 1, 1);
+  const ParsedArgs args = ParseArgs(
+      words,
+      {{"--initq", true}, {"--verbose", false}, {"--user", true}, {"--password-stdin", false}}, 1,
+      1);
   const std::string qmname = ResolveQueueManager(ctx.home, args.positional[0]);
   const std::string initq = args.Value("--initq").value_or(kDefaultInitiationQueue);
   if (initq.empty()) throw UsageError("--initq needs a queue name");
+  const std::optional<Credentials> credentials = ReadCredentials(args, ctx.in);
   // Named errors for a queue manager or queue that is not there, before any MQI call.
   Admin admin(ctx.home, qmname);
   if (!admin.FindQueue(initq)) {
     throw ToolError("initiation queue '" + initq + "' does not exist in queue manager '" + qmname +
                     "'");
   }
-  return RunTriggerMonitor(ctx.home, qmname, initq, args.Has("--verbose"), ctx.out, ctx.err);
+  return RunTriggerMonitor(ctx.home, qmname, initq, credentials, args.Has("--verbose"), ctx.out,
+                           ctx.err);
 }
 
 struct Command {
@@ -460,7 +465,8 @@ constexpr Command kCommands[] = {
     {"trigger", "trigger QM QUEUE",
      "start the queue's process once with a trigger message, as the trigger monitor does",
      CmdTrigger},
-    {"trigger-monitor", "trigger-monitor QM [--initq NAME] [--verbose]",
+    {"trigger-monitor",
+     "trigger-monitor QM [--initq NAME] [--verbose] [--user USER --password-stdin]",
      "get trigger messages (default SYSTEM.DEFAULT.INITIATION.QUEUE) and start their programs, "
      "as runmqtrm does, until " QMLITE_STOP_REQUEST " or the queue manager stops; a line per "
      "start (--verbose: the whole command, the MQTMC2 in it)",

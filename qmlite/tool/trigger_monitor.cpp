@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/fields.h"
-#include "mqi_handles.h"
 #include "platform/error_log.h"
 #include "platform/home.h"
 #include "queue/dead_letter.h"
@@ -77,13 +76,14 @@ TriggerMessageFields FieldsOf(const MQTM& tm, const std::string& qmname) {
 class Monitor {
  public:
   Monitor(const std::string& home, const std::string& qmname, const std::string& initq,
-          bool verbose, std::ostream& out, std::ostream& err)
+          const std::optional<Credentials>& credentials, bool verbose, std::ostream& out,
+          std::ostream& err)
       : qmname_(qmname),
         initq_name_(initq),
         verbose_(verbose),
         out_(out),
         err_(err),
-        connection_(qmname, std::nullopt, ErrorLogDirectory(home, qmname)),
+        connection_(qmname, credentials, ErrorLogDirectory(home, qmname)),
         initq_(connection_, initq,
                MQOO_INPUT_AS_Q_DEF | MQOO_SAVE_ALL_CONTEXT | MQOO_FAIL_IF_QUIESCING) {}
 
@@ -220,9 +220,10 @@ class Monitor {
 }  // namespace
 
 int RunTriggerMonitor(const std::string& home, const std::string& qmname, const std::string& initq,
-                      bool verbose, std::ostream& out, std::ostream& err) {
+                      const std::optional<Credentials>& credentials, bool verbose,
+                      std::ostream& out, std::ostream& err) {
   CatchStopSignals();
-  Monitor monitor(home, qmname, initq, verbose, out, err);
+  Monitor monitor(home, qmname, initq, credentials, verbose, out, err);
   return monitor.Run();
 }
 

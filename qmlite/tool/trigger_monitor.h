@@ -8,14 +8,19 @@
 // dropped.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include "mqi_handles.h"
 
 namespace qmlite {
 
 // Runs until a stop request (stop_signals.h), or until the queue manager is stopped (status 0
-// both). Throws MqiError when it cannot connect, open the initiation queue or get from it.
+// both). Connects with `credentials` when given, as a queue manager created with a user
+// requires. Throws MqiError when it cannot connect, open the initiation queue or get from it.
 int RunTriggerMonitor(const std::string& home, const std::string& qmname, const std::string& initq,
-                      bool verbose, std::ostream& out, std::ostream& err);
+                      const std::optional<Credentials>& credentials, bool verbose,
+                      std::ostream& out, std::ostream& err);
 
 }  // namespace qmlite

@@ -41,7 +41,8 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 TriggerMonitor::TriggerMonitor(const QmliteHome& home, const std::string& qm,
-                               const std::string& dir, const std::vector<std::string>& extra_args)
+                               const std::string& dir, const std::vector<std::string>& extra_args,
+                               const std::string& input)
     : out_file_(dir + "/monitor.out"), err_file_(dir + "/monitor.err") {
   std::vector<std::string> argv = {QmliteToolPath(), "--home", home.path(), "trigger-monitor", qm};
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
@@ -50,7 +51,7 @@ TriggerMonitor::TriggerMonitor(const QmliteHome& home, const std::string& qm,
   pointers.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

@@ -17,10 +17,12 @@ namespace vantrel::test {
 
 class TriggerMonitor {
  public:
-  // Starts the monitor on `qm` (and `initq`, when given) with `dir` as its working
-  // directory, and waits until it has opened the initiation queue.
+  // Starts the monitor on `qm` with `extra_args`, `dir` as its working directory and
+  // `input` as its standard input, and waits until it has opened the initiation queue or
+  // ended.
   TriggerMonitor(const QmliteHome& home, const std::string& qm, const std::string& dir,
-                 const std::vector<std::string>& extra_args = {});
+                 const std::vector<std::string>& extra_args = {},
+                 const std::string& input = "/dev/null");
   ~TriggerMonitor();  // Stop()
   TriggerMonitor(const TriggerMonitor&) = delete;
   TriggerMonitor& operator=(const TriggerMonitor&) = delete;

@@ -3,7 +3,8 @@
 // the program's trigger switch honoured until TRIGGER is set again, a failed run whose
 // messages are triggered again per TRIGINT, ENVRDATA as command text (a redirection, a
 // background '&'), TRIGDATA and USERDATA reaching the program literally, the trigger
-// messages the monitor cannot use, and how the monitor ends.
+// messages the monitor cannot use, a queue manager created with a user, and how the
+// monitor ends.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -50,8 +51,9 @@ class MonitorTest : public ::testing::Test {
                           listener_.Url("/") + "')");
   }
 
-  TriggerMonitor& StartMonitor(const std::vector<std::string>& args = {}) {
-    monitor_ = std::make_unique<TriggerMonitor>(home_, "QM1", home_.path(), args);
+  TriggerMonitor& StartMonitor(const std::vector<std::string>& args = {},
+                               const std::string& input = "/dev/null") {
+    monitor_ = std::make_unique<TriggerMonitor>(home_, "QM1", home_.path(), args, input);
     return *monitor_;
   }
 
@@ -283,6 +285,26 @@ TEST_F(MonitorTest, UnusableTriggerMessagesGoToTheDeadLetterQueue) {
     EXPECT_EQ(m.body.substr(12, 31), "SYSTEM.DEFAULT.INITIATION.QUEUE");
     EXPECT_EQ(m.body.substr(116, 8), c.format);
   }
+}
+
+// A queue manager created with a user: the monitor connects only with the password, the
+// first line of its standard input.
+TEST_F(MonitorTest, AQueueManagerWithAUserIsServedWithItsPassword) {
+  home_.CreateQueueManager("QM1", "trig", "monitor pass");
+  home_.Mqsc("QM1", "DEFINE PROCESS(P) APPLICID('true')");
+  home_.Mqsc("QM1", "DEFINE QLOCAL(IN) TRIGGER PROCESS(P) INITQ(SYSTEM.DEFAULT.INITIATION.QUEUE)");
+  const std::string password = home_.File("password");
+  std::ofstream(password) << "monitor pass\n";
+
+  TriggerMonitor refused(home_, "QM1", home_.path());
+  EXPECT_EQ(refused.WaitForExit(seconds(10)), 1) << refused.Err();
+  EXPECT_NE(refused.Err().find("MQRC_NOT_AUTHORIZED"), std::string::npos) << refused.Err();
+
+  TriggerMonitor& monitor = StartMonitor({"--user", "trig", "--password-stdin"}, password);
+  home_.Put("QM1", "IN", {"x"});
+  ASSERT_TRUE(monitor.WaitForStartLines(1, kRun)) << Describe();
+  EXPECT_TRUE(WaitUntil([&] { return EndsWithStatus(monitor.StartLines()[0], 0); }, kRun))
+      << Describe();
 }
 
 TEST_F(MonitorTest, TheMonitorEndsWhenTheQueueManagerStops) {
