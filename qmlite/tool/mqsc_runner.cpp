@@ -92,7 +92,7 @@ void RunQueueCommand(Admin& admin, const MqscCommand& command, std::ostream& out
     case MqscVerb::kDelete:
       RequireNoAttributes(command);
       if (!admin.FindQueue(command.name)) throw MqscError(label + " not found");
-      admin.DeleteQueue(command.name);
+      admin.DeleteQueue(command.name, true);
       out << label << " deleted." << '\n';
       return;
     case MqscVerb::kClear:

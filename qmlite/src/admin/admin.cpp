@@ -2,6 +2,7 @@
 // and committed messages, over the same store and shared state the MQI uses.
 #include "admin/admin.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "platform/auth.h"
 #include "platform/error_log.h"
 #include "platform/file_system.h"
+#include "platform/program_name.h"
 #include "queue/context.h"
 #include "queue/messages.h"
 #include "queue/queue_manager.h"
@@ -66,7 +68,7 @@ auto Guarded(const std::string& log_dir, const std::string& what, F&& f) -> decl
     return f();
   } catch (const StoreError& e) {
     WriteErrorLog(log_dir, what + ": " + e.what());
-    throw AdminError(what + ": " + e.what());
+    throw AdminError(what + ": " + e.what(), ReasonForStoreError(e));
   }
 }
 
@@ -151,7 +153,7 @@ std::vector<QueueManagerInfo> ListQueueManagers(const std::string& home) {
 Admin::Admin(const std::string& home, const std::string& qmname) {
   std::string path = DatabasePath(home, qmname);
   if (!QueueManagerNameProblem(qmname).empty() || !PathExists(path)) {
-    throw AdminError("queue manager " + Quoted(qmname) + " does not exist");
+    throw AdminError("queue manager " + Quoted(qmname) + " does not exist", MQRC_Q_MGR_NAME_ERROR);
   }
   const std::string log_dir = ErrorLogDirectory(home, qmname);
   Guarded(log_dir, "cannot open queue manager " + Quoted(qmname), [&] {
@@ -168,11 +170,18 @@ const std::string& Admin::Name() const { return qm_->name(); }
 
 namespace {
 
-std::int64_t QueueId(Database& db, const std::string& name) {
-  auto row = LoadQueue(db, name);
-  if (!row) throw AdminError("queue " + Quoted(name) + " does not exist");
-  return row->id;
+AdminError NoSuch(const char* kind, const std::string& name) {
+  return AdminError(std::string(kind) + " " + Quoted(name) + " does not exist",
+                    MQRC_UNKNOWN_OBJECT_NAME);
 }
+
+QueueRow QueueNamed(Database& db, const std::string& name) {
+  std::optional<QueueRow> row = LoadQueue(db, name);
+  if (!row) throw NoSuch("queue", name);
+  return *row;
+}
+
+std::int64_t QueueId(Database& db, const std::string& name) { return QueueNamed(db, name).id; }
 
 // The text IBM MQ's refusal of a put means, for a queue named `queue`.
 std::string PutRefusal(MQLONG reason, const std::string& queue, std::size_t length,
@@ -245,43 +254,50 @@ void Admin::AlterQueue(const std::string& name, const std::function<void(QueueAt
         CheckRecord(QueueAttributeTable(), a);
       });
     } catch (const MqiFailure&) {
-      throw AdminError("queue " + Quoted(name) + " does not exist");
+      throw NoSuch("queue", name);
     }
   });
 }
 
 namespace {
 
-// Runs `remove` on queue `name` (inside a write transaction it commits) unless a program
-// has the queue open or has uncommitted messages on it: IBM MQ refuses CLEAR and DELETE
-// then, and either would lose what an open unit of work could still back out.
+// Runs `remove` on queue `name` (inside a write transaction it commits) unless IBM MQ
+// refuses CLEAR and DELETE: while the queue has uncommitted messages, which an open unit
+// of work could still back out, or while a program has it open; and, with
+// `refuse_messages`, while it holds any message.
 void RemoveIfUnused(QueueManager& qm, const std::string& name, const std::string& what,
+                    bool refuse_messages,
                     const std::function<void(std::int64_t qid, WriteTransaction& tx)>& remove) {
   Guarded(qm.error_log_dir(), "cannot " + what + " queue " + Quoted(name), [&] {
     Database& db = qm.db();
     db.SetDurable(true);
     WriteTransaction tx(db);
-    const std::int64_t id = QueueId(db, name);
-    const bool done =
-        UncommittedPuts(db, id) == 0 && qm.shared().DeleteIfUnused(id, [&] { remove(id, tx); });
-    if (!done) {
-      throw AdminError("queue " + Quoted(name) +
-                       " is in use: a program has it open or has uncommitted messages on it");
+    const QueueRow queue = QueueNamed(db, name);
+    if (UncommittedPuts(db, queue.id) + qm.shared().GotOn(queue.id) > 0) {
+      throw AdminError("queue " + Quoted(name) + " has messages put or got in open units of work",
+                       MQRC_Q_NOT_EMPTY);
+    }
+    if (refuse_messages && queue.depth > 0) {
+      throw AdminError("queue " + Quoted(name) + " is not empty", MQRC_Q_NOT_EMPTY);
+    }
+    if (!qm.shared().DeleteIfUnused(queue.id, [&] { remove(queue.id, tx); })) {
+      throw AdminError("queue " + Quoted(name) + " is in use: a program has it open",
+                       MQRC_OBJECT_IN_USE);
     }
   });
 }
 
 }  // namespace
 
-void Admin::DeleteQueue(const std::string& name) {
-  RemoveIfUnused(*qm_, name, "delete", [&](std::int64_t id, WriteTransaction& tx) {
+void Admin::DeleteQueue(const std::string& name, bool purge) {
+  RemoveIfUnused(*qm_, name, "delete", !purge, [&](std::int64_t id, WriteTransaction& tx) {
     DeleteQueueRow(qm_->db(), id);
     tx.Commit();
   });
 }
 
 void Admin::ClearQueue(const std::string& name) {
-  RemoveIfUnused(*qm_, name, "clear", [&](std::int64_t id, WriteTransaction& tx) {
+  RemoveIfUnused(*qm_, name, "clear", false, [&](std::int64_t id, WriteTransaction& tx) {
     DeleteCommittedMessages(qm_->db(), id);
     tx.Commit();
   });
@@ -297,9 +313,37 @@ QueueStatusInfo Admin::QueueStatus(const std::string& name) {
   });
 }
 
+std::vector<HandleStatus> Admin::QueueHandles(const std::string& name) {
+  return Guarded(qm_->error_log_dir(), "cannot read queue " + Quoted(name), [&] {
+    const std::int64_t id = QueueId(qm_->db(), name);
+    const std::vector<std::string> putting = UnitsOfWorkWithPuts(qm_->db());
+    std::vector<HandleStatus> handles;
+    for (const HandleInfo& h : qm_->shared().HandlesOn(id)) {
+      HandleStatus status;
+      status.pid = h.pid;
+      status.appltag = ProgramNameOf(h.pid);
+      if (h.mode & kInputExclusive) status.input = HandleStatus::Input::kExclusive;
+      if (h.mode & kInputShared) status.input = HandleStatus::Input::kShared;
+      status.output = (h.mode & kOutput) != 0;
+      status.browse = (h.mode & kBrowse) != 0;
+      status.inquire = (h.mode & kInquire) != 0;
+      status.set = (h.mode & kSet) != 0;
+      status.unit_of_work =
+          h.got || std::find(putting.begin(), putting.end(), h.owner.lock_id) != putting.end();
+      handles.push_back(std::move(status));
+    }
+    return handles;
+  });
+}
+
 std::optional<ProcessAttributes> Admin::FindProcess(const std::string& name) {
   return Guarded(qm_->error_log_dir(), "cannot read process " + Quoted(name),
                  [&] { return LoadProcess(qm_->db(), name); });
+}
+
+std::vector<std::string> Admin::ProcessNames() {
+  return Guarded(qm_->error_log_dir(), "cannot list processes",
+                 [&] { return qmlite::ProcessNames(qm_->db()); });
 }
 
 void Admin::DefineProcess(const std::string& name, const ProcessAttributes& attrs, bool replace) {
@@ -324,10 +368,21 @@ void Admin::AlterProcess(const std::string& name,
     db.SetDurable(true);
     WriteTransaction tx(db);
     std::optional<ProcessAttributes> attrs = LoadProcess(db, name);
-    if (!attrs) throw AdminError("process " + Quoted(name) + " does not exist");
+    if (!attrs) throw NoSuch("process", name);
     edit(*attrs);
     CheckRecord(ProcessAttributeTable(), *attrs);
     SaveProcess(db, name, *attrs);
+    tx.Commit();
+  });
+}
+
+void Admin::DeleteProcess(const std::string& name) {
+  Guarded(qm_->error_log_dir(), "cannot delete process " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    if (!LoadProcess(db, name)) throw NoSuch("process", name);
+    DeleteProcessRow(db, name);
     tx.Commit();
   });
 }
@@ -387,7 +442,7 @@ void Admin::PutMessage(const std::string& queue, const MQMD& md, const std::stri
   Guarded(qm_->error_log_dir(), "cannot put to queue " + Quoted(queue), [&] {
     Database& db = qm_->db();
     const std::optional<QueueRow> row = LoadQueue(db, queue);
-    if (!row) throw AdminError("queue " + Quoted(queue) + " does not exist");
+    if (!row) throw NoSuch("queue", queue);
     PutRequest request;
     request.qid = row->id;
     request.md = md;
@@ -426,6 +481,8 @@ bool Admin::Stopped() {
   return Guarded(qm_->error_log_dir(), "cannot read queue manager " + Quoted(qm_->name()),
                  [&] { return qm_->Stopped(); });
 }
+
+int Admin::Connections() { return static_cast<int>(qm_->shared().SlotsInUse(-1).size()); }
 
 void Admin::Backup(const std::string& file) {
   if (PathExists(file)) throw AdminError("'" + file + "' exists already; name a new file");

@@ -54,6 +54,19 @@ struct QueueStatusInfo {
   std::int64_t uncommitted = 0;
 };
 
+// DISPLAY QSTATUS TYPE(HANDLE): one handle open on a queue and its connection.
+struct HandleStatus {
+  enum class Input { kNo, kShared, kExclusive };
+  std::int32_t pid = 0;
+  std::string appltag;  // the name of the program that opened it; "" when unknown
+  Input input = Input::kNo;
+  bool output = false;
+  bool browse = false;
+  bool inquire = false;
+  bool set = false;
+  bool unit_of_work = false;  // the connection has got or put in an open unit of work
+};
+
 class QueueManager;
 
 // An administration session on one queue manager. Names are taken as given (the MQSC
@@ -75,17 +88,21 @@ class Admin {
   // the queue manager's one attribute-change transaction, as MQSET's change is: nothing a
   // program changes meanwhile is undone. `edit` may throw to leave the queue as it was.
   void AlterQueue(const std::string& name, const std::function<void(QueueAttributes&)>& edit);
-  // Both refuse a queue that a program has open or that has uncommitted messages, as
-  // IBM MQ does. Deleting takes the queue's messages with it; clearing removes them.
-  void DeleteQueue(const std::string& name);
+  // Both refuse, as IBM MQ does, a queue that a program has open (MQRC_OBJECT_IN_USE) or
+  // that has uncommitted messages (MQRC_Q_NOT_EMPTY). Deleting refuses a queue that holds
+  // messages unless `purge`, which takes them with it; clearing removes them.
+  void DeleteQueue(const std::string& name, bool purge);
   void ClearQueue(const std::string& name);
   std::int64_t CurrentDepth(const std::string& name);  // CURDEPTH
   QueueStatusInfo QueueStatus(const std::string& name);
+  std::vector<HandleStatus> QueueHandles(const std::string& name);
 
   std::optional<ProcessAttributes> FindProcess(const std::string& name);
+  std::vector<std::string> ProcessNames();  // sorted
   void DefineProcess(const std::string& name, const ProcessAttributes& attrs, bool replace);
   // As AlterQueue: `edit` runs on the stored definition inside the transaction that writes it.
   void AlterProcess(const std::string& name, const std::function<void(ProcessAttributes&)>& edit);
+  void DeleteProcess(const std::string& name);  // must exist
 
   QueueManagerAttributes QueueManagerDefinition();
   void AlterQueueManager(const std::function<void(QueueManagerAttributes&)>& edit);
@@ -105,6 +122,8 @@ class Admin {
   int Stop();
   void Start();
   bool Stopped();
+  // The programs connected now.
+  int Connections();
   // Writes a consistent copy of the queue manager's store to `file` (which must not
   // exist) while programs go on using it.
   void Backup(const std::string& file);

@@ -13,6 +13,10 @@ constexpr std::int32_t kMaxCount = 999999999;
 constexpr std::size_t kQueueManagerDescLength = 64;
 
 constexpr AttributeWord kTriggerWords[] = {{"TRIGGER", MQTC_ON}, {"NOTRIGGER", MQTC_OFF}};
+// qmlite keeps every backout count in the store whatever HARDENBO says; MQINQ and DISPLAY
+// report the attribute as it was set, as IBM MQ does.
+constexpr AttributeWord kHardenWords[] = {{"HARDENBO", MQQA_BACKOUT_HARDENED},
+                                          {"NOHARDENBO", MQQA_BACKOUT_NOT_HARDENED}};
 constexpr AttributeWord kTrigTypeWords[] = {
     {"NONE", MQTT_NONE}, {"FIRST", MQTT_FIRST}, {"EVERY", MQTT_EVERY}, {"DEPTH", MQTT_DEPTH}};
 constexpr AttributeWord kGetWords[] = {{"ENABLED", MQQA_GET_ALLOWED},
@@ -74,6 +78,8 @@ const Attribute<Q> kQueueRows[] = {
                 boqname, kNotSet),
     QMLITE_NUMBER(Q, "BOTHRESH", MQIA_BACKOUT_THRESHOLD, 0, kMaxCount, "bothresh", bothresh, 0,
                   kNotSet),
+    QMLITE_WORDS(Q, "HARDENBO", Kind::kSwitch, MQIA_HARDEN_GET_BACKOUT, kHardenWords, "hardenbo",
+                 hardenbo, MQQA_BACKOUT_NOT_HARDENED, kNotSet),
     QMLITE_WORDS(Q, "TRIGGER", Kind::kSwitch, MQIA_TRIGGER_CONTROL, kTriggerWords, "trigger",
                  trigger, MQTC_OFF, Set(MQRC_TRIGGER_CONTROL_ERROR)),
     QMLITE_WORDS(Q, "TRIGTYPE", Kind::kChoice, MQIA_TRIGGER_TYPE, kTrigTypeWords, "trigtype",

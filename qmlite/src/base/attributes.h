@@ -21,6 +21,7 @@ struct QueueAttributes {
   std::string descr;
   std::string boqname;
   std::int32_t bothresh;
+  std::int32_t hardenbo;
   std::int32_t trigger;
   std::int32_t trigtype;
   std::int32_t trigdpth;

@@ -11,10 +11,18 @@
 namespace qmlite {
 
 // A refusal of the administration interface; the message is ready to show to a user
-// (for example "queue manager 'QM1' does not exist").
+// (for example "queue manager 'QM1' does not exist"). `reason` classes it by the reason
+// code IBM MQ's commands give for the same refusal (MQRC_OBJECT_IN_USE for a queue that a
+// program has open, a store failure's reason), so that MQSC can answer with IBM's message;
+// MQRC_NONE where none applies.
 class AdminError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit AdminError(const std::string& what, MQLONG reason = MQRC_NONE)
+      : std::runtime_error(what), reason_(reason) {}
+  MQLONG reason() const { return reason_; }
+
+ private:
+  MQLONG reason_;
 };
 
 // A failure of the store. The message names the file and gives SQLite's or the system's

@@ -71,8 +71,6 @@ class Snapshot {
           return Number(MQQT_LOCAL);
         case MQIA_DEFINITION_TYPE:
           return Number(MQQDT_PREDEFINED);
-        case MQIA_HARDEN_GET_BACKOUT:
-          return Number(MQQA_BACKOUT_HARDENED);
         case MQIA_USAGE:
           return Number(MQUS_NORMAL);
         default:
@@ -113,7 +111,6 @@ bool KnownSelector(MQLONG s) {
     case MQIA_OPEN_OUTPUT_COUNT:
     case MQIA_Q_TYPE:
     case MQIA_DEFINITION_TYPE:
-    case MQIA_HARDEN_GET_BACKOUT:
     case MQIA_USAGE:
       return true;
     default:

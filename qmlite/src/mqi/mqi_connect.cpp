@@ -209,6 +209,9 @@ std::int32_t HandleModeFor(MQLONG options, const QueueAttributes& attrs) {
     mode |= exclusive ? kInputExclusive : kInputShared;
   }
   if (options & MQOO_OUTPUT) mode |= kOutput;
+  if (options & MQOO_BROWSE) mode |= kBrowse;
+  if (options & MQOO_INQUIRE) mode |= kInquire;
+  if (options & MQOO_SET) mode |= kSet;
   return mode;
 }
 

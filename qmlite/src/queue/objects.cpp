@@ -168,11 +168,23 @@ std::optional<ProcessAttributes> LoadProcess(Database& db, const std::string& na
   return attrs;
 }
 
+std::vector<std::string> ProcessNames(Database& db) {
+  std::vector<std::string> names;
+  Statement st(db, "SELECT name FROM processes ORDER BY name");
+  while (st.Step()) names.push_back(st.Text(0));
+  return names;
+}
+
 void SaveProcess(Database& db, const std::string& name, const ProcessAttributes& attrs) {
   Statement st(db, Sql().save_process.c_str());
   st.Bind(1, name);
   BindRecord(st, 2, ProcessAttributeTable(), attrs);
   st.Run();
+}
+
+void DeleteProcessRow(Database& db, const std::string& name) {
+  Statement st(db, "DELETE FROM processes WHERE name=?");
+  st.Bind(1, name).Run();
 }
 
 // The queue manager's attributes are rows of `meta`, one per stored attribute.

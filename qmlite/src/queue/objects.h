@@ -33,7 +33,9 @@ void DeleteQueueRow(Database& db, std::int64_t id);  // and its messages and tri
 std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority);
 
 std::optional<ProcessAttributes> LoadProcess(Database& db, const std::string& name);
+std::vector<std::string> ProcessNames(Database& db);  // sorted
 void SaveProcess(Database& db, const std::string& name, const ProcessAttributes& attrs);
+void DeleteProcessRow(Database& db, const std::string& name);
 
 QueueManagerAttributes LoadQueueManager(Database& db);
 void SaveQueueManager(Database& db, const QueueManagerAttributes& attrs);

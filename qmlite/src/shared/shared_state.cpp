@@ -632,6 +632,33 @@ OpenCounts SharedState::CountsHeld(std::int64_t qid) const {
   return counts;
 }
 
+std::vector<HandleInfo> SharedState::HandlesOn(std::int64_t qid) {
+  HeldMutex lock(*this);
+  std::vector<HandleInfo> handles;
+  EachSlotInUse([&](int i, const SharedSlot& s) {
+    bool got = false;
+    const std::uint32_t claims = Bounded(s.claim_count.load(), kClaimsPerSlot, "a claim count");
+    for (std::uint32_t c = 0; c < claims && !got; ++c) {
+      got = s.claims[c].kind.load() == static_cast<std::int32_t>(ClaimKind::kGot);
+    }
+    const std::uint32_t count = Bounded(s.handle_count.load(), kHandleCount, "a handle count");
+    for (std::uint32_t k = 0; k < count; ++k) {
+      if (s.handles[k].qid != qid) continue;
+      handles.push_back({{i, std::string(s.lock_id)}, s.pid.load(), s.handles[k].mode, got});
+    }
+  });
+  return handles;
+}
+
+bool SharedState::AnyHandleOn(std::int64_t qid) const {
+  bool any = false;
+  EachSlotInUse([&](int, const SharedSlot& s) {
+    const std::uint32_t count = Bounded(s.handle_count.load(), kHandleCount, "a handle count");
+    for (std::uint32_t k = 0; k < count && !any; ++k) any = s.handles[k].qid == qid;
+  });
+  return any;
+}
+
 bool SharedState::AnyClaimOn(std::int64_t qid) const {
   bool any = false;
   EachSlotInUse([&](int, const SharedSlot& s) {
@@ -653,8 +680,7 @@ void SharedState::DeleteUnclaimed(const std::function<void()>& remove) {
 bool SharedState::DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove) {
   {
     HeldMutex lock(*this);
-    const OpenCounts counts = CountsHeld(qid);
-    if (counts.input > 0 || counts.output > 0 || AnyClaimOn(qid)) return false;
+    if (AnyHandleOn(qid) || AnyClaimOn(qid)) return false;
     remove();
     MoveAllArrivals();
   }

@@ -67,11 +67,15 @@ struct ClaimInfo {
   std::int32_t backout;
 };
 
-// How a handle uses its queue; only handles that get or put are recorded.
+// How a handle uses its queue. Every handle on a queue is recorded; IPPROCS and OPPROCS
+// count those that get and those that put.
 enum HandleMode : std::int32_t {
   kInputShared = 1,
   kInputExclusive = 2,
   kOutput = 4,
+  kBrowse = 8,
+  kInquire = 16,
+  kSet = 32,
 };
 
 struct OpenCounts {
@@ -82,6 +86,14 @@ struct OpenCounts {
 struct SlotOwner {
   int slot;
   std::string lock_id;
+};
+
+// One open handle on a queue and its connection, as DISPLAY QSTATUS TYPE(HANDLE) shows it.
+struct HandleInfo {
+  SlotOwner owner;
+  std::int32_t pid;
+  std::int32_t mode;  // HandleMode bits
+  bool got;           // the connection holds messages got in its open unit of work
 };
 
 // The counters of a queue that a read of it was made under (SharedState::StampOf).
@@ -173,6 +185,8 @@ class SharedState {
   std::vector<int> RegisterHandle(int slot, std::int64_t qid, std::int32_t mode);
   void UnregisterHandle(int slot, std::int64_t qid, std::int32_t mode);
   OpenCounts Counts(std::int64_t qid);
+  // Every handle open on queue `qid`, slot by slot.
+  std::vector<HandleInfo> HandlesOn(std::int64_t qid);
 
   // For deletions that take no claims (administration): `remove` runs while no other
   // connection can claim, so that it may delete what IsClaimed() reports unclaimed; the
@@ -237,6 +251,7 @@ class SharedState {
   void EachSlotInUse(F&& f) const;
   // Under the mutex.
   OpenCounts CountsHeld(std::int64_t qid) const;
+  bool AnyHandleOn(std::int64_t qid) const;
   bool AnyClaimOn(std::int64_t qid) const;
   // Under the mutex, before the count that covers the claim is lowered: the claim on
   // message `seq` of queue `qid` goes, with its message removed, or (`removed` false)
