@@ -9,12 +9,13 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 
 #include "admin/admin.h"
 #include "message_json.h"
-#include "mqsc_parser.h"
+#include "mqsc_messages.h"
 #include "mqsc_runner.h"
 #include "queue_getter.h"
 #include "trigger_launch.h"
@@ -219,21 +220,30 @@ int CmdList(const std::vector<std::string>& words, Context& ctx) {
 }
 
 int CmdMqsc(const std::vector<std::string>& words, Context& ctx) {
-  const ParsedArgs args = ParseArgs(words, {}, 1, 2);
-  Admin admin(ctx.home, ResolveQueueManager(ctx.home, args.positional[0]));
-  bool ok = true;
-  if (args.positional.size() == 2) {
-    const std::string& text = args.positional[1];
-    if (text.find('\n') != std::string::npos) {
-      std::istringstream lines(text);
-      ok = RunMqscStream(admin, lines, ctx.out, ctx.err);
-    } else {
-      ok = RunMqscText(admin, text, 0, ctx.out, ctx.err);
-    }
-  } else {
-    ok = RunMqscStream(admin, ctx.in, ctx.out, ctx.err);
+  // runmqsc's -e: the commands are not echoed.
+  std::vector<std::string> rest;
+  for (const std::string& word : words) {
+    if (word != "-e") rest.push_back(word);
   }
-  return ok ? kExitOk : kExitFailure;
+  const bool echo = rest.size() == words.size();
+  const ParsedArgs args = ParseArgs(rest, {}, 1, 2);
+  std::unique_ptr<Admin> admin;
+  try {
+    admin = std::make_unique<Admin>(ctx.home, ResolveQueueManager(ctx.home, args.positional[0]));
+  } catch (const std::exception& e) {
+    const auto* refusal = dynamic_cast<const AdminError*>(&e);
+    ctx.out << (refusal == nullptr || refusal->reason() == MQRC_Q_MGR_NAME_ERROR
+                    ? std::string(amq::kQueueManagerNotFound)
+                    : amq::ErrorOccurred(refusal->reason()))
+            << "\nqmlite: " << e.what() << '\n';
+    return kMqscNotRun;
+  }
+  ctx.out << amq::Starting(admin->Name()) << "\n\n\n";
+  if (args.positional.size() == 2) {
+    std::istringstream lines(args.positional[1]);
+    return RunMqscScript(*admin, lines, echo, ctx.out);
+  }
+  return RunMqscScript(*admin, ctx.in, echo, ctx.out);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -435,6 +445,7 @@ struct Command {
   const char* usage;  // after "qmlite [--home DIR] "
   const char* summary;
   int (*run)(const std::vector<std::string>&, Context&);
+  int usage_status = kExitUsage;  // for a command line it cannot use
 };
 
 constexpr Command kCommands[] = {
@@ -448,7 +459,10 @@ constexpr Command kCommands[] = {
     {"start", "start QM", "make a stopped queue manager available again", CmdStart},
     {"backup", "backup QM FILE", "write a consistent copy of the queue manager's store to FILE",
      CmdBackup},
-    {"mqsc", "mqsc QM [COMMAND]", "run an MQSC command, or MQSC commands from stdin", CmdMqsc},
+    {"mqsc", "mqsc [-e] QM [COMMAND]",
+     "run MQSC commands from stdin, or the one given, and answer as runmqsc does (-e: no echo; "
+     "exit status 0, 10 when a command failed, 20 when none could run)",
+     CmdMqsc, kMqscNotRun},
     {"put",
      "put QM QUEUE [--file PATH]... [--ccsid N] [--format NAME] [--priority N] "
      "[--expiry TENTHS] [--backout-count N]",
@@ -482,9 +496,10 @@ void PrintHelp(std::ostream& out) {
   }
 }
 
-int UsageFailure(std::ostream& err, const std::string& message, const std::string& usage) {
+int UsageFailure(std::ostream& err, const std::string& message, const std::string& usage,
+                 int status = kExitUsage) {
   err << "qmlite: " << message << "; usage: qmlite [--home DIR] " << usage << '\n';
-  return kExitUsage;
+  return status;
 }
 
 }  // namespace
@@ -552,7 +567,7 @@ int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream
     }
     return status;
   } catch (const UsageError& e) {
-    return UsageFailure(err, e.what(), command->usage);
+    return UsageFailure(err, e.what(), command->usage, command->usage_status);
   } catch (const std::exception& e) {
     // AdminError, MqscError, MqiError, LaunchError, ToolError: all ready to show.
     err << "qmlite: " << e.what() << '\n';

@@ -9,20 +9,21 @@ namespace {
 
 const std::string& NeedValue(const MqscAttribute& attr) {
   if (!attr.value) {
-    throw MqscError(attr.keyword + " needs a value, as in " + attr.keyword + "(...)");
+    throw MqscError(attr.keyword + " needs a value, as in " + attr.keyword + "(...)", attr.end);
   }
   return *attr.value;
 }
 
 void NeedNoValue(const MqscAttribute& attr) {
-  if (attr.value) throw MqscError(attr.keyword + " takes no value");
+  if (attr.value) throw MqscError(attr.keyword + " takes no value", attr.end);
 }
 
 std::string Text(const MqscAttribute& attr, std::size_t max_length) {
   const std::string& value = NeedValue(attr);
   if (value.size() > max_length) {
     throw MqscError("the value of " + attr.keyword + " is " + std::to_string(value.size()) +
-                    " characters long; at most " + std::to_string(max_length) + " are allowed");
+                        " characters long; at most " + std::to_string(max_length) + " are allowed",
+                    attr.end);
   }
   return value;
 }
@@ -30,8 +31,8 @@ std::string Text(const MqscAttribute& attr, std::size_t max_length) {
 std::string Name(const MqscAttribute& attr, std::size_t max_length) {
   std::string value = Text(attr, max_length);
   if (!value.empty() && !IsValidObjectName(value)) {
-    throw MqscError("the value of " + attr.keyword + " is not a valid object name: '" + value +
-                    "'");
+    throw MqscError("the value of " + attr.keyword + " is not a valid object name: '" + value + "'",
+                    attr.end);
   }
   return value;
 }
@@ -45,7 +46,9 @@ std::int32_t Number(const MqscAttribute& attr, std::int32_t low, std::int32_t hi
   const long long number = digits ? std::stoll(value) : -1;
   if (!digits || number < low || number > high) {
     throw MqscError("the value of " + attr.keyword + " must be a whole number from " +
-                    std::to_string(low) + " to " + std::to_string(high) + ", not '" + value + "'");
+                        std::to_string(low) + " to " + std::to_string(high) + ", not '" + value +
+                        "'",
+                    attr.end);
   }
   return static_cast<std::int32_t>(number);
 }
@@ -69,47 +72,47 @@ std::int32_t Choice(const MqscAttribute& attr, const Attribute<Record>& a) {
     return Number(attr, a.low, a.high);
   }
   throw MqscError(attr.keyword + " must be " + WordList(a.words, a.word_count, a.numbers_too) +
-                  ", not '" + value + "'");
+                      ", not '" + value + "'",
+                  attr.end);
 }
 
-// DEFINE's REPLACE/NOREPLACE; false when `attr` is not one of them.
-bool TakeReplace(const MqscCommand& command, const MqscAttribute& attr, MqscOptions& options) {
-  if (attr.keyword != "REPLACE" && attr.keyword != "NOREPLACE") return false;
-  if (command.verb != MqscVerb::kDefine) {
-    throw MqscError(attr.keyword + " belongs to DEFINE only");
+bool IsOption(const std::string& keyword) {
+  return keyword == "REPLACE" || keyword == "NOREPLACE" || keyword == "LIKE" ||
+         keyword == "PURGE" || keyword == "NOPURGE";
+}
+
+const MqscAttribute* Find(const MqscCommand& command, const char* keyword) {
+  for (const MqscAttribute& attr : command.attributes) {
+    if (attr.keyword == keyword) return &attr;
   }
-  NeedNoValue(attr);
-  options.replace = attr.keyword == "REPLACE";
-  return true;
-}
-
-bool Has(const MqscCommand& command, const char* keyword) {
-  return std::any_of(command.attributes.begin(), command.attributes.end(),
-                     [&](const MqscAttribute& attr) { return attr.keyword == keyword; });
+  return nullptr;
 }
 
 void CheckNotBoth(const MqscCommand& command, const char* a, const char* b) {
-  if (Has(command, a) && Has(command, b)) {
-    throw MqscError(std::string(a) + " and " + b + " cannot be given together");
+  const MqscAttribute* first = Find(command, a);
+  const MqscAttribute* second = Find(command, b);
+  if (first && second) {
+    throw MqscError(std::string(a) + " and " + b + " cannot be given together",
+                    std::max(first->end, second->end));
   }
 }
 
 template <typename Record>
-MqscOptions Apply(const MqscCommand& command, const AttributeTable<Record>& table,
-                  const char* object, Record& record) {
-  CheckNotBoth(command, "REPLACE", "NOREPLACE");
+void Apply(const MqscCommand& command, const AttributeTable<Record>& table, const char* object,
+           Record& record) {
   for (const Attribute<Record>& a : table) {
     if (a.kind == AttributeKind::kSwitch && a.word_count == 2) {
       CheckNotBoth(command, a.words[0].word, a.words[1].word);
     }
   }
   Record result = record;
-  MqscOptions options;
   for (const MqscAttribute& attr : command.attributes) {
-    if (TakeReplace(command, attr, options)) continue;
+    if (IsOption(attr.keyword)) continue;
     const Attribute<Record>* a = FindAttribute(table, attr.keyword);
-    if (!a) throw MqscError("unknown attribute " + attr.keyword + " for " + object);
-    if (!a->alterable()) throw MqscError(attr.keyword + " of " + object + " cannot be changed");
+    if (!a) throw MqscError("unknown attribute " + attr.keyword + " for " + object, attr.end);
+    if (!a->alterable()) {
+      throw MqscError(attr.keyword + " of " + object + " cannot be changed", attr.end);
+    }
     switch (a->kind) {
       case AttributeKind::kNumber:
         result.*a->number = Number(attr, a->low, a->high);
@@ -130,17 +133,43 @@ MqscOptions Apply(const MqscCommand& command, const AttributeTable<Record>& tabl
     }
   }
   record = result;
-  return options;
 }
 
 }  // namespace
 
-MqscOptions ApplyQueueAttributes(const MqscCommand& command, QueueAttributes& attrs) {
-  return Apply(command, QueueAttributeTable(), "QLOCAL", attrs);
+MqscOptions ReadOptions(const MqscCommand& command) {
+  CheckNotBoth(command, "REPLACE", "NOREPLACE");
+  CheckNotBoth(command, "PURGE", "NOPURGE");
+  MqscOptions options;
+  for (const MqscAttribute& attr : command.attributes) {
+    if (!IsOption(attr.keyword)) continue;
+    const bool purging = attr.keyword == "PURGE" || attr.keyword == "NOPURGE";
+    const bool allowed =
+        purging ? command.verb == MqscVerb::kDelete && command.object == MqscObject::kQlocal
+                : command.verb == MqscVerb::kDefine;
+    if (!allowed) {
+      throw MqscError(
+          attr.keyword + (purging ? " belongs to DELETE QLOCAL only" : " belongs to DEFINE only"),
+          attr.end);
+    }
+    if (attr.keyword == "LIKE") {
+      options.like = Name(attr, kMaxObjectNameLength);
+      if (options.like->empty()) throw MqscError("LIKE needs an object name", attr.end);
+      continue;
+    }
+    NeedNoValue(attr);
+    if (attr.keyword == "REPLACE") options.replace = true;
+    if (attr.keyword == "PURGE") options.purge = true;
+  }
+  return options;
 }
 
-MqscOptions ApplyProcessAttributes(const MqscCommand& command, ProcessAttributes& attrs) {
-  return Apply(command, ProcessAttributeTable(), "PROCESS", attrs);
+void ApplyQueueAttributes(const MqscCommand& command, QueueAttributes& attrs) {
+  Apply(command, QueueAttributeTable(), "QLOCAL", attrs);
+}
+
+void ApplyProcessAttributes(const MqscCommand& command, ProcessAttributes& attrs) {
+  Apply(command, ProcessAttributeTable(), "PROCESS", attrs);
 }
 
 void ApplyQueueManagerAttributes(const MqscCommand& command, QueueManagerAttributes& attrs) {
@@ -148,21 +177,30 @@ void ApplyQueueManagerAttributes(const MqscCommand& command, QueueManagerAttribu
 }
 
 void RequireNoAttributes(const MqscCommand& command) {
-  if (!command.attributes.empty()) {
+  for (const MqscAttribute& attr : command.attributes) {
+    if (IsOption(attr.keyword)) continue;
     throw MqscError(std::string(VerbName(command.verb)) + " " + ObjectName(command.object) +
-                    " takes no attributes, but " + command.attributes.front().keyword +
-                    " was given");
+                        " takes no attribute " + attr.keyword,
+                    attr.end);
   }
 }
 
 DisplaySelection ParseDisplaySelection(const MqscCommand& command) {
   DisplaySelection selection;
   for (const MqscAttribute& attr : command.attributes) {
+    const bool typed =
+        command.object == MqscObject::kQueue || command.object == MqscObject::kQstatus;
+    if (typed && attr.keyword == "TYPE") {
+      NeedValue(attr);
+      selection.type = attr;
+      continue;
+    }
     NeedNoValue(attr);
     if (attr.keyword == "ALL") {
       selection.all = true;
     } else {
       selection.keywords.push_back(attr.keyword);
+      selection.ends.push_back(attr.end);
     }
   }
   return selection;

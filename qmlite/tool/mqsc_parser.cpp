@@ -1,4 +1,5 @@
-// MQSC reading: line joining, tokenising of KEYWORD(value) words, command structure.
+// MQSC reading: line joining, tokenising of KEYWORD(value) words and WHERE filters,
+// command structure.
 #include "mqsc_parser.h"
 
 #include <algorithm>
@@ -24,7 +25,29 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// Reads a quoted string from text[pos], which is its opening quote, to its closing one;
+// '' stands for a quote. Returns the string and moves pos past it; nullopt when the
+// text ends first.
+std::optional<std::string> ReadQuoted(const std::string& text, std::size_t& pos) {
+  std::string value;
+  for (++pos; pos < text.size(); ++pos) {
+    if (text[pos] != '\'') {
+      value += text[pos];
+      continue;
+    }
+    if (pos + 1 < text.size() && text[pos + 1] == '\'') {
+      value += '\'';
+      ++pos;
+      continue;
+    }
+    ++pos;
+    return value;
+  }
+  return std::nullopt;
+}
+
 // Splits a command into its words, each a keyword with an optional parenthesised value.
+// WHERE keeps its value as written, for the filter to be read from it.
 class Tokenizer {
  public:
   explicit Tokenizer(const std::string& text) : text_(text) {}
@@ -38,12 +61,12 @@ class Tokenizer {
       if (c == ';') {
         ++pos_;
         SkipSeparators();
-        if (pos_ < text_.size()) throw MqscError("unexpected text after ';'");
+        if (pos_ < text_.size()) throw MqscError("unexpected text after ';'", pos_ + 1);
         break;
       }
-      if (c == '(') throw MqscError("a value in parentheses must follow a keyword");
-      if (c == ')') throw MqscError("unbalanced ')'");
-      if (c == '\'') throw MqscError("quoted text must be inside KEYWORD('...')");
+      if (c == '(') throw MqscError("a value in parentheses must follow a keyword", pos_ + 1);
+      if (c == ')') throw MqscError("unbalanced ')'", pos_ + 1);
+      if (c == '\'') throw MqscError("quoted text must be inside KEYWORD('...')", pos_ + 1);
       words.push_back(ReadWord());
     }
     return words;
@@ -53,6 +76,9 @@ class Tokenizer {
   void SkipSeparators() {
     while (pos_ < text_.size() && IsSeparator(text_[pos_])) ++pos_;
   }
+  void SkipBlanks() {
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+  }
 
   MqscAttribute ReadWord() {
     const std::size_t start = pos_;
@@ -60,86 +86,177 @@ class Tokenizer {
            text_[pos_] != ')' && text_[pos_] != '\'' && text_[pos_] != ';') {
       ++pos_;
     }
-    MqscAttribute word{Upper(text_.substr(start, pos_ - start)), std::nullopt};
+    MqscAttribute word{Upper(text_.substr(start, pos_ - start)), std::nullopt, pos_};
     std::size_t look = pos_;
     while (look < text_.size() && IsBlank(text_[look])) ++look;
     if (look < text_.size() && text_[look] == '(') {
       pos_ = look + 1;
-      word.value = ReadValue(word.keyword);
+      word.value = word.keyword == "WHERE" ? ReadRaw() : ReadValue(word.keyword);
+      word.end = pos_;
     } else if (pos_ < text_.size() && text_[pos_] == '\'') {
-      throw MqscError("quoted text must be inside KEYWORD('...'), after " + word.keyword);
+      throw MqscError("quoted text must be inside KEYWORD('...'), after " + word.keyword, pos_ + 1);
     }
     return word;
   }
 
   // Reads from just after '(' up to and including the matching ')'.
   std::string ReadValue(const std::string& keyword) {
-    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
-    std::string value;
+    SkipBlanks();
     if (pos_ < text_.size() && text_[pos_] == '\'') {
-      ++pos_;
-      bool closed = false;
-      while (pos_ < text_.size()) {
-        if (text_[pos_] == '\'') {
-          if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
-            value += '\'';
-            pos_ += 2;
-            continue;
-          }
-          closed = true;
-          ++pos_;
-          break;
-        }
-        value += text_[pos_++];
-      }
-      if (!closed) throw MqscError("unclosed quote in the value of " + keyword);
-      while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+      std::optional<std::string> value = ReadQuoted(text_, pos_);
+      if (!value) throw MqscError("unclosed quote in the value of " + keyword, text_.size());
+      SkipBlanks();
       if (pos_ >= text_.size() || text_[pos_] != ')') {
-        throw MqscError("expected ')' after the quoted value of " + keyword);
+        throw MqscError("expected ')' after the quoted value of " + keyword,
+                        std::min(pos_ + 1, text_.size()));
       }
       ++pos_;
-      return value;
+      return *value;
     }
     const std::size_t close = text_.find(')', pos_);
-    if (close == std::string::npos) throw MqscError("missing ')' after " + keyword + "(");
-    value = TrimBlanks(text_.substr(pos_, close - pos_));
+    if (close == std::string::npos) {
+      throw MqscError("missing ')' after " + keyword + "(", text_.size());
+    }
+    const std::string value = TrimBlanks(text_.substr(pos_, close - pos_));
     pos_ = close + 1;
     if (std::any_of(value.begin(), value.end(),
                     [](char c) { return IsBlank(c) || c == '(' || c == '\'' || c == ','; })) {
       throw MqscError("the value of " + keyword +
-                      " holds blanks or special characters: "
-                      "put it in quotes, as in " +
-                      keyword + "('" + value + "')");
+                          " holds blanks or special characters: put it in quotes, as in " +
+                          keyword + "('" + value + "')",
+                      pos_);
     }
     return Upper(value);
+  }
+
+  // Reads from just after '(' to the ')' that closes it outside quotes; returns what is
+  // between them as written.
+  std::string ReadRaw() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != ')') {
+      if (text_[pos_] == '\'') {
+        if (!ReadQuoted(text_, pos_)) throw MqscError("unclosed quote in WHERE", text_.size());
+        continue;
+      }
+      ++pos_;
+    }
+    if (pos_ >= text_.size()) throw MqscError("missing ')' after WHERE(", text_.size());
+    return text_.substr(start, pos_++ - start);
   }
 
   const std::string& text_;
   std::size_t pos_ = 0;
 };
 
+struct NamedOperator {
+  const char* name;
+  MqscOperator op;
+};
+constexpr NamedOperator kOperators[] = {
+    {"LT", MqscOperator::kLt}, {"GT", MqscOperator::kGt}, {"EQ", MqscOperator::kEq},
+    {"NE", MqscOperator::kNe}, {"LE", MqscOperator::kLe}, {"GE", MqscOperator::kGe},
+    {"LK", MqscOperator::kLk}, {"NL", MqscOperator::kNl},
+};
+
+// WHERE(keyword operator value): the value is a word (folded to upper case) or a quoted
+// string.
+MqscFilter ReadFilter(const MqscAttribute& where) {
+  const std::string& raw = *where.value;
+  const auto fail = [&](const std::string& what) -> MqscError {
+    return MqscError(what + ", as in WHERE(CURDEPTH GT 0)", where.end);
+  };
+  std::size_t pos = 0;
+  const auto word = [&] {
+    while (pos < raw.size() && IsBlank(raw[pos])) ++pos;
+    const std::size_t start = pos;
+    while (pos < raw.size() && !IsBlank(raw[pos]) && raw[pos] != '\'') ++pos;
+    return Upper(raw.substr(start, pos - start));
+  };
+  MqscFilter filter;
+  filter.end = where.end;
+  filter.keyword = word();
+  const std::string op = word();
+  if (filter.keyword.empty() || op.empty()) {
+    throw fail("WHERE needs a keyword, an operator and a value");
+  }
+  const NamedOperator* found = nullptr;
+  for (const NamedOperator& o : kOperators) {
+    if (op == o.name) found = &o;
+  }
+  if (!found) throw fail("WHERE's operator is one of LT, GT, EQ, NE, LE, GE, LK and NL");
+  filter.op = found->op;
+  while (pos < raw.size() && IsBlank(raw[pos])) ++pos;
+  if (pos < raw.size() && raw[pos] == '\'') {
+    std::optional<std::string> quoted = ReadQuoted(raw, pos);
+    if (!quoted) throw fail("unclosed quote in WHERE");
+    filter.value = *quoted;
+  } else {
+    filter.value = word();
+    if (filter.value.empty()) throw fail("WHERE needs a value after its operator");
+  }
+  if (!TrimBlanks(raw.substr(pos)).empty()) throw fail("WHERE takes one value");
+  return filter;
+}
+
 struct NamedVerb {
   const char* name;
-  const char* abbreviation;
+  const char* synonym;  // "" when IBM defines none
   MqscVerb verb;
 };
+// EXIT and QUIT end the input as END does.
 constexpr NamedVerb kVerbs[] = {
-    {"DEFINE", "DEF", MqscVerb::kDefine},    {"ALTER", "ALT", MqscVerb::kAlter},
-    {"DELETE", "DELETE", MqscVerb::kDelete}, {"CLEAR", "CLEAR", MqscVerb::kClear},
+    {"DEFINE", "DEF", MqscVerb::kDefine},
+    {"ALTER", "ALT", MqscVerb::kAlter},
+    {"DELETE", "", MqscVerb::kDelete},
+    {"CLEAR", "", MqscVerb::kClear},
     {"DISPLAY", "DIS", MqscVerb::kDisplay},
+    {"PING", "", MqscVerb::kPing},
+    {"END", "", MqscVerb::kEnd},
+    {"EXIT", "", MqscVerb::kEnd},
+    {"QUIT", "", MqscVerb::kEnd},
 };
 
 struct NamedObject {
   const char* name;
-  const char* abbreviation;
+  const char* synonym;  // IBM's, "" when none
+  const char* other;    // a second one, "" when none
   MqscObject object;
 };
+// IBM's list of synonyms gives PROC for PROCESS, its command pages PRO.
 constexpr NamedObject kObjects[] = {
-    {"QLOCAL", "QL", MqscObject::kQlocal},
-    {"PROCESS", "PRO", MqscObject::kProcess},
-    {"QMGR", "QMGR", MqscObject::kQmgr},
-    {"QSTATUS", "QS", MqscObject::kQstatus},
+    {"QLOCAL", "QL", "", MqscObject::kQlocal},        {"QUEUE", "Q", "", MqscObject::kQueue},
+    {"PROCESS", "PRO", "PROC", MqscObject::kProcess}, {"QMGR", "", "", MqscObject::kQmgr},
+    {"QSTATUS", "QS", "", MqscObject::kQstatus},      {"QMSTATUS", "", "", MqscObject::kQmstatus},
 };
+
+bool Named(const std::string& word, const char* name, const char* synonym) {
+  return word == name || (*synonym != '\0' && word == synonym);
+}
+
+// The objects each verb takes.
+bool Takes(MqscVerb verb, MqscObject object) {
+  switch (verb) {
+    case MqscVerb::kDefine:
+    case MqscVerb::kDelete:
+      return object == MqscObject::kQlocal || object == MqscObject::kProcess;
+    case MqscVerb::kAlter:
+      return object == MqscObject::kQlocal || object == MqscObject::kProcess ||
+             object == MqscObject::kQmgr;
+    case MqscVerb::kClear:
+      return object == MqscObject::kQlocal;
+    case MqscVerb::kDisplay:
+      return object != MqscObject::kNone;
+    case MqscVerb::kPing:
+      return object == MqscObject::kQmgr;
+    case MqscVerb::kEnd:
+      break;
+  }
+  return false;
+}
+
+bool HasName(MqscObject object) {
+  return object != MqscObject::kQmgr && object != MqscObject::kQmstatus;
+}
 
 }  // namespace
 
@@ -154,30 +271,48 @@ const char* ObjectName(MqscObject object) {
   for (const NamedObject& o : kObjects) {
     if (o.object == object) return o.name;
   }
-  return "?";
+  return "";
+}
+
+std::vector<std::string> VerbNames() {
+  std::vector<std::string> names;
+  for (const NamedVerb& v : kVerbs) {
+    if (v.verb != MqscVerb::kEnd || std::string(v.name) == "END") names.push_back(v.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsGenericName(const std::string& name) { return !name.empty() && name.back() == '*'; }
+
+bool MatchesName(const std::string& pattern, const std::string& name) {
+  if (!IsGenericName(pattern)) return pattern == name;
+  return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
 }
 
 namespace {
 
 // The name in OBJECT(name): a full object name, or for DISPLAY a generic one.
-std::string ObjectNameOf(MqscVerb verb, const NamedVerb& named_verb, const NamedObject& named,
-                         const MqscAttribute& object) {
-  if (!object.value || object.value->empty()) {
-    throw MqscError(std::string(named_verb.name) + " " + named.name + " needs a name, as in " +
-                    named.name + "(NAME)");
+std::string ObjectNameOf(MqscVerb verb, MqscObject object, const MqscAttribute& word) {
+  const std::string kind = ObjectName(object);
+  if (!word.value || word.value->empty()) {
+    throw MqscError(
+        std::string(VerbName(verb)) + " " + kind + " needs a name, as in " + kind + "(NAME)",
+        word.end);
   }
-  const std::string& name = *object.value;
-  const bool generic = verb == MqscVerb::kDisplay && name.back() == '*';
+  const std::string& name = *word.value;
+  const bool generic = verb == MqscVerb::kDisplay && IsGenericName(name);
   const std::string checked = generic ? name.substr(0, name.size() - 1) : name;
   if (name.size() > kMaxObjectNameLength) {
-    throw MqscError(std::string(named.name) + " name '" + name + "' is " +
-                    std::to_string(name.size()) + " characters long; at most " +
-                    std::to_string(kMaxObjectNameLength) + " are allowed");
+    throw MqscError(kind + " name '" + name + "' is " + std::to_string(name.size()) +
+                        " characters long; at most " + std::to_string(kMaxObjectNameLength) +
+                        " are allowed",
+                    word.end);
   }
   if (!(generic && checked.empty()) && !IsValidObjectName(checked)) {
-    throw MqscError(std::string(named.name) + " name '" + name +
-                    "' is not valid: use letters, digits and . / _ %" +
-                    (verb == MqscVerb::kDisplay ? " (or a trailing * in DISPLAY)" : ""));
+    throw MqscError(kind + " name '" + name + "' is not valid: use letters, digits and . / _ %" +
+                        (verb == MqscVerb::kDisplay ? " (or a trailing * in DISPLAY)" : ""),
+                    word.end);
   }
   return name;
 }
@@ -185,60 +320,67 @@ std::string ObjectNameOf(MqscVerb verb, const NamedVerb& named_verb, const Named
 }  // namespace
 
 MqscCommand ParseMqscCommand(const std::string& text) {
-  if (text.find('\0') != std::string::npos) throw MqscError("the command holds a NUL character");
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) throw MqscError("the command holds a NUL character", nul);
   std::vector<MqscAttribute> words = Tokenizer(text).Run();
-  if (words.empty()) throw MqscError("empty command");
+  if (words.empty()) throw MqscError("empty command", text.size());
 
   MqscCommand command;
+  command.length = text.size();
   const MqscAttribute& verb = words[0];
   const NamedVerb* found_verb = nullptr;
   for (const NamedVerb& v : kVerbs) {
-    if (verb.keyword == v.name || verb.keyword == v.abbreviation) found_verb = &v;
+    if (Named(verb.keyword, v.name, v.synonym)) found_verb = &v;
   }
   if (found_verb == nullptr || verb.value) {
-    throw MqscError("unknown command '" + verb.keyword +
-                    "' (qmlite knows DEFINE, ALTER, DELETE, CLEAR and DISPLAY)");
+    throw MqscUnknownCommand("unknown command '" + verb.keyword + "'", verb.end);
   }
   command.verb = found_verb->verb;
+  if (command.verb == MqscVerb::kEnd) {
+    if (words.size() > 1) throw MqscError("END takes nothing after it", words[1].end);
+    return command;
+  }
 
   if (words.size() < 2) {
     throw MqscError(std::string(found_verb->name) + " needs an object, as in " + found_verb->name +
-                    " QLOCAL(name)");
+                        (command.verb == MqscVerb::kPing ? " QMGR" : " QLOCAL(name)"),
+                    verb.end);
   }
   const MqscAttribute& object = words[1];
   const NamedObject* found_object = nullptr;
   for (const NamedObject& o : kObjects) {
-    if (object.keyword == o.name || object.keyword == o.abbreviation) found_object = &o;
+    if (Named(object.keyword, o.name, o.synonym) || Named(object.keyword, o.name, o.other)) {
+      found_object = &o;
+    }
   }
-  if (found_object == nullptr) {
-    throw MqscError("unknown object type '" + object.keyword + "' for " + found_verb->name +
-                    " (qmlite knows QLOCAL, PROCESS, QMGR and QSTATUS)");
+  if (found_object == nullptr || !Takes(command.verb, found_object->object)) {
+    throw MqscError(std::string(found_verb->name) + " does not take '" + object.keyword + "'",
+                    object.end);
   }
   command.object = found_object->object;
-  if (command.verb == MqscVerb::kClear && command.object != MqscObject::kQlocal) {
-    throw MqscError("CLEAR works on QLOCAL only");
-  }
-  if (command.object == MqscObject::kQmgr) {
-    if (command.verb != MqscVerb::kAlter && command.verb != MqscVerb::kDisplay) {
-      throw MqscError("QMGR takes ALTER and DISPLAY only");
-    }
-    if (object.value) {
-      throw MqscError("QMGR takes no name: it is the queue manager named on the command line");
-    }
-  } else {
-    if (command.object == MqscObject::kQstatus && command.verb != MqscVerb::kDisplay) {
-      throw MqscError("QSTATUS is shown by DISPLAY only");
-    }
-    command.name = ObjectNameOf(command.verb, *found_verb, *found_object, object);
+  if (HasName(command.object)) {
+    command.name = ObjectNameOf(command.verb, command.object, object);
+  } else if (object.value) {
+    throw MqscError(std::string(found_object->name) +
+                        " takes no name: it is the queue manager named on the command line",
+                    object.end);
   }
 
   std::set<std::string> seen;
   for (std::size_t i = 2; i < words.size(); ++i) {
-    if (words[i].keyword.empty()) throw MqscError("a value in parentheses must follow a keyword");
-    if (!seen.insert(words[i].keyword).second) {
-      throw MqscError("attribute " + words[i].keyword + " is given more than once");
+    const MqscAttribute& word = words[i];
+    if (!seen.insert(word.keyword).second) {
+      throw MqscError("attribute " + word.keyword + " is given more than once", word.end);
     }
-    command.attributes.push_back(words[i]);
+    if (word.keyword == "WHERE" && word.value) {
+      if (command.verb != MqscVerb::kDisplay || !HasName(command.object)) {
+        throw MqscError("WHERE filters the queues, processes or statuses a DISPLAY shows",
+                        word.end);
+      }
+      command.where = ReadFilter(word);
+      continue;
+    }
+    command.attributes.push_back(word);
   }
   return command;
 }

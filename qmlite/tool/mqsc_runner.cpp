@@ -1,169 +1,304 @@
-// MQSC execution: DEFINE/ALTER/DELETE/CLEAR/DISPLAY of QLOCAL and PROCESS objects,
-// ALTER/DISPLAY QMGR and DISPLAY QSTATUS.
+// MQSC execution: DEFINE, ALTER, DELETE, CLEAR and DISPLAY of QLOCAL and PROCESS objects,
+// ALTER, DISPLAY and PING QMGR, DISPLAY QUEUE, QSTATUS and QMSTATUS; and the reading of
+// an input stream as runmqsc reads it.
 #include "mqsc_runner.h"
 
-#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <istream>
 #include <ostream>
 
 #include "mqsc_attributes.h"
 #include "mqsc_display.h"
+#include "mqsc_messages.h"
 
 namespace qmlite {
 namespace {
 
-std::string Label(MqscObject object, const std::string& name) {
-  return std::string(ObjectName(object)) + "(" + name + ")";
-}
+// A command that could not be processed, with runmqsc's message for it.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
-bool IsGeneric(const std::string& name) { return !name.empty() && name.back() == '*'; }
-
-bool MatchesGeneric(const std::string& pattern, const std::string& name) {
-  const std::string prefix = pattern.substr(0, pattern.size() - 1);
-  return name.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The queues a DISPLAY names: every queue matching a generic name, or the one named.
-std::vector<std::string> QueuesNamed(Admin& admin, const std::string& pattern) {
-  if (!IsGeneric(pattern)) return {pattern};
-  std::vector<std::string> names;
-  for (const std::string& name : admin.QueueNames()) {
-    if (MatchesGeneric(pattern, name)) names.push_back(name);
+// runmqsc's lines for a refusal of the administration interface about object `name`; a
+// line of qmlite's own gives the cause where IBM's message cannot.
+std::string RefusalLines(const AdminError& e, const std::string& name) {
+  switch (e.reason()) {
+    case MQRC_UNKNOWN_OBJECT_NAME:
+      return amq::ObjectNotFound(name);
+    case MQRC_OBJECT_IN_USE:
+      return amq::kObjectInUse;
+    case MQRC_Q_NOT_EMPTY:
+      return amq::kQueueNotEmpty;
+    case MQRC_NONE:
+      return std::string("qmlite: ") + e.what();
+    default:
+      return amq::ErrorOccurred(e.reason()) + "\nqmlite: " + e.what();
   }
-  return names;
 }
 
-// DISPLAY QSTATUS(name) [TYPE(QUEUE)]: TYPE(HANDLE) lists handles, which qmlite does not.
-void RunQueueStatusCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
-  MqscCommand rest = command;
-  auto type = std::find_if(rest.attributes.begin(), rest.attributes.end(),
-                           [](const MqscAttribute& a) { return a.keyword == "TYPE"; });
-  if (type != rest.attributes.end()) {
-    if (type->value != std::optional<std::string>("QUEUE")) {
-      throw MqscError("DISPLAY QSTATUS takes TYPE(QUEUE) only: qmlite does not list handles");
+// What DEFINE and ALTER do with one kind of object definition.
+template <typename Record>
+struct Definitions {
+  const char* created;
+  const char* changed;
+  std::function<std::optional<Record>(const std::string&)> find;
+  std::function<void(const MqscCommand&, Record&)> apply;
+  std::function<void(const std::string&, const Record&, bool replace)> define;
+  std::function<void(const std::string&, const std::function<void(Record&)>&)> alter;
+};
+
+// DEFINE starts from the defaults, or LIKE's object, also with REPLACE, as MQ does. The
+// attributes are checked on a copy first, so that a syntax error is one whatever exists.
+template <typename Record>
+void Define(const Definitions<Record>& kind, const MqscCommand& command, std::ostream& out) {
+  const MqscOptions options = ReadOptions(command);
+  Record attrs;
+  kind.apply(command, attrs);
+  if (options.like) {
+    const std::optional<Record> like = kind.find(*options.like);
+    if (!like) throw Refusal(amq::ObjectNotFound(*options.like));
+    attrs = *like;
+    kind.apply(command, attrs);
+  }
+  if (!options.replace && kind.find(command.name)) throw Refusal(amq::kObjectExists);
+  kind.define(command.name, attrs, options.replace);
+  out << kind.created << '\n';
+}
+
+// ALTER applies the attributes to the stored definition in the transaction that writes
+// it, so that a program's MQSET meanwhile is kept.
+template <typename Record>
+void Alter(const Definitions<Record>& kind, const MqscCommand& command, std::ostream& out) {
+  ReadOptions(command);
+  Record checked;
+  kind.apply(command, checked);
+  if (!kind.find(command.name)) throw Refusal(amq::ObjectNotFound(command.name));
+  kind.alter(command.name, [&](Record& attrs) { kind.apply(command, attrs); });
+  out << kind.changed << '\n';
+}
+
+Definitions<QueueAttributes> Queues(Admin& admin) {
+  Admin* a = &admin;
+  return {amq::kQueueCreated,
+          amq::kQueueChanged,
+          [a](const std::string& name) { return a->FindQueue(name); },
+          ApplyQueueAttributes,
+          [a](const std::string& name, const QueueAttributes& attrs, bool replace) {
+            a->DefineQueue(name, attrs, replace);
+          },
+          [a](const std::string& name, const std::function<void(QueueAttributes&)>& edit) {
+            a->AlterQueue(name, edit);
+          }};
+}
+
+Definitions<ProcessAttributes> Processes(Admin& admin) {
+  Admin* a = &admin;
+  return {amq::kProcessCreated,
+          amq::kProcessChanged,
+          [a](const std::string& name) { return a->FindProcess(name); },
+          ApplyProcessAttributes,
+          [a](const std::string& name, const ProcessAttributes& attrs, bool replace) {
+            a->DefineProcess(name, attrs, replace);
+          },
+          [a](const std::string& name, const std::function<void(ProcessAttributes&)>& edit) {
+            a->AlterProcess(name, edit);
+          }};
+}
+
+// The names among `names` that a DISPLAY's name takes in.
+std::vector<std::string> Matching(const std::vector<std::string>& names,
+                                  const std::string& pattern) {
+  std::vector<std::string> matching;
+  for (const std::string& name : names) {
+    if (MatchesName(pattern, name)) matching.push_back(name);
+  }
+  return matching;
+}
+
+// runmqsc's default when a DISPLAY names no attributes: all of them for one object, its
+// name and `generic_defaults` for a generic name. A WHERE's keyword is shown too.
+DisplaySelection Effective(DisplaySelection selection, const MqscCommand& command,
+                           const std::vector<std::string>& generic_defaults) {
+  if (!selection.all && selection.keywords.empty()) {
+    if (IsGenericName(command.name)) {
+      selection.keywords = generic_defaults;
+    } else {
+      selection.all = true;
     }
-    rest.attributes.erase(type);
   }
-  const DisplaySelection selection = ParseDisplaySelection(rest);
-  std::string lines;
-  for (const std::string& name : QueuesNamed(admin, command.name)) {
-    if (!admin.FindQueue(name)) throw MqscError(Label(MqscObject::kQlocal, name) + " not found");
-    lines += FormatQueueStatus(name, admin.QueueStatus(name), selection) + '\n';
-  }
-  out << lines;
+  if (command.where) selection.keywords.push_back(command.where->keyword);
+  return selection;
 }
 
-void RunQueueManagerCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
-  const std::string& qmname = admin.Name();
-  if (command.verb == MqscVerb::kAlter) {
-    admin.AlterQueueManager(
-        [&](QueueManagerAttributes& attrs) { ApplyQueueManagerAttributes(command, attrs); });
-    out << "QMGR(" << qmname << ") changed." << '\n';
+// A DISPLAY of the objects `build` makes of `names` (which `command.name` matched), each
+// under `header`: the selection and the filter are checked on `sample` first, and every
+// object is formatted before the first is written, so that a failure writes nothing
+// half-done.
+void Display(const MqscCommand& command, const DisplaySelection& selection,
+             const DisplayObject& sample, const std::vector<std::string>& names,
+             const std::function<std::vector<DisplayObject>(const std::string&)>& build,
+             const char* header, std::ostream& out) {
+  SelectedTexts(sample, selection);
+  if (command.where) CheckFilter(sample, *command.where);
+  if (names.empty()) throw Refusal(amq::ObjectNotFound(command.name));
+  std::string shown;
+  for (const std::string& name : names) {
+    for (const DisplayObject& object : build(name)) {
+      if (command.where && !Matches(object, *command.where)) continue;
+      shown += std::string(header) + "\n" + Columns(SelectedTexts(object, selection));
+    }
+  }
+  out << shown;
+}
+
+std::vector<std::string> QueuesNamed(Admin& admin, const std::string& pattern) {
+  if (IsGenericName(pattern)) return Matching(admin.QueueNames(), pattern);
+  if (!admin.FindQueue(pattern)) return {};
+  return {pattern};
+}
+
+void DisplayQueues(Admin& admin, const MqscCommand& command, std::ostream& out) {
+  const DisplaySelection asked = ParseDisplaySelection(command);
+  if (asked.type && *asked.type->value != "QLOCAL" && *asked.type->value != "QL" &&
+      *asked.type->value != "ALL") {
+    throw MqscError("qmlite has local queues only: TYPE(QLOCAL) or TYPE(ALL)", asked.type->end);
+  }
+  Display(
+      command, Effective(asked, command, {}), QueueDisplay("", QueueAttributes(), {}),
+      QueuesNamed(admin, command.name),
+      [&](const std::string& name) -> std::vector<DisplayObject> {
+        const std::optional<QueueAttributes> attrs = admin.FindQueue(name);
+        if (!attrs) return {};  // deleted meanwhile
+        return {QueueDisplay(name, *attrs, admin.QueueStatus(name))};
+      },
+      amq::kQueueDetails, out);
+}
+
+void DisplayQueueStatus(Admin& admin, const MqscCommand& command, std::ostream& out) {
+  DisplaySelection asked = ParseDisplaySelection(command);
+  const std::string type = asked.type ? *asked.type->value : "QUEUE";
+  const std::vector<std::string> names = QueuesNamed(admin, command.name);
+  if (type == "QUEUE") {
+    Display(
+        command, Effective(asked, command, {"CURDEPTH"}), QueueStatusDisplay("", {}), names,
+        [&](const std::string& name) -> std::vector<DisplayObject> {
+          return {QueueStatusDisplay(name, admin.QueueStatus(name))};
+        },
+        amq::kQueueStatusDetails, out);
     return;
   }
-  out << FormatQueueManager(qmname, admin.QueueManagerDefinition(), ParseDisplaySelection(command))
-      << '\n';
+  if (type != "HANDLE") {
+    throw MqscError("QSTATUS takes TYPE(QUEUE) or TYPE(HANDLE)", asked.type->end);
+  }
+  // Every handle shows all it has unless attributes are named, whatever the name.
+  if (asked.keywords.empty()) asked.all = true;
+  Display(
+      command, Effective(asked, command, {}), HandleDisplay("", {}), names,
+      [&](const std::string& name) {
+        std::vector<DisplayObject> handles;
+        for (const HandleStatus& h : admin.QueueHandles(name)) {
+          handles.push_back(HandleDisplay(name, h));
+        }
+        return handles;
+      },
+      amq::kQueueStatusDetails, out);
+}
+
+void DisplayProcesses(Admin& admin, const MqscCommand& command, std::ostream& out) {
+  std::vector<std::string> names = Matching(admin.ProcessNames(), command.name);
+  Display(
+      command, Effective(ParseDisplaySelection(command), command, {}),
+      ProcessDisplay("", ProcessAttributes()), names,
+      [&](const std::string& name) -> std::vector<DisplayObject> {
+        const std::optional<ProcessAttributes> attrs = admin.FindProcess(name);
+        if (!attrs) return {};  // deleted meanwhile
+        return {ProcessDisplay(name, *attrs)};
+      },
+      amq::kProcessDetails, out);
 }
 
 void RunQueueCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
-  const std::string label = Label(command.object, command.name);
   switch (command.verb) {
-    case MqscVerb::kDefine: {
-      // DEFINE starts from the defaults, also with REPLACE, as MQ does; ALTER keeps the rest.
-      QueueAttributes attrs;
-      const MqscOptions options = ApplyQueueAttributes(command, attrs);
-      const bool existed = admin.FindQueue(command.name).has_value();
-      if (existed && !options.replace) {
-        throw MqscError(label + " already exists; add REPLACE to redefine it");
-      }
-      admin.DefineQueue(command.name, attrs, options.replace);
-      out << label << (existed ? " replaced." : " created.") << '\n';
+    case MqscVerb::kDefine:
+      Define(Queues(admin), command, out);
       return;
-    }
-    case MqscVerb::kAlter: {
-      if (!admin.FindQueue(command.name)) throw MqscError(label + " not found");
-      // Applied to the stored definition in the transaction that writes it, so that a
-      // program's MQSET meanwhile is kept.
-      admin.AlterQueue(command.name,
-                       [&](QueueAttributes& attrs) { ApplyQueueAttributes(command, attrs); });
-      out << label << " changed." << '\n';
+    case MqscVerb::kAlter:
+      Alter(Queues(admin), command, out);
       return;
-    }
-    case MqscVerb::kDelete:
+    case MqscVerb::kDelete: {
+      const MqscOptions options = ReadOptions(command);
       RequireNoAttributes(command);
-      if (!admin.FindQueue(command.name)) throw MqscError(label + " not found");
-      admin.DeleteQueue(command.name, true);
-      out << label << " deleted." << '\n';
+      admin.DeleteQueue(command.name, options.purge);
+      out << amq::kQueueDeleted << '\n';
       return;
+    }
     case MqscVerb::kClear:
       RequireNoAttributes(command);
-      if (!admin.FindQueue(command.name)) throw MqscError(label + " not found");
       admin.ClearQueue(command.name);
-      out << label << " cleared." << '\n';
+      out << amq::kQueueCleared << '\n';
       return;
-    case MqscVerb::kDisplay: {
-      const DisplaySelection selection = ParseDisplaySelection(command);
-      const bool need_depth =
-          selection.all || std::find(selection.keywords.begin(), selection.keywords.end(),
-                                     "CURDEPTH") != selection.keywords.end();
-      // Format every line first so that an error prints nothing half-done.
-      std::string lines;
-      for (const std::string& name : QueuesNamed(admin, command.name)) {
-        const std::optional<QueueAttributes> attrs = admin.FindQueue(name);
-        if (!attrs) throw MqscError(Label(command.object, name) + " not found");
-        std::optional<std::int64_t> depth;
-        if (need_depth) depth = admin.CurrentDepth(name);
-        lines += FormatQueue(name, *attrs, depth, selection) + '\n';
-      }
-      out << lines;
-      return;
-    }
+    default:
+      DisplayQueues(admin, command, out);
   }
 }
 
 void RunProcessCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
-  const std::string label = Label(command.object, command.name);
   switch (command.verb) {
-    case MqscVerb::kDefine: {
-      ProcessAttributes attrs;
-      const MqscOptions options = ApplyProcessAttributes(command, attrs);
-      const bool existed = admin.FindProcess(command.name).has_value();
-      if (existed && !options.replace) {
-        throw MqscError(label + " already exists; add REPLACE to redefine it");
-      }
-      admin.DefineProcess(command.name, attrs, options.replace);
-      out << label << (existed ? " replaced." : " created.") << '\n';
+    case MqscVerb::kDefine:
+      Define(Processes(admin), command, out);
       return;
-    }
-    case MqscVerb::kAlter: {
-      if (!admin.FindProcess(command.name)) throw MqscError(label + " not found");
-      admin.AlterProcess(command.name,
-                         [&](ProcessAttributes& attrs) { ApplyProcessAttributes(command, attrs); });
-      out << label << " changed." << '\n';
+    case MqscVerb::kAlter:
+      Alter(Processes(admin), command, out);
       return;
-    }
-    case MqscVerb::kDisplay: {
-      const DisplaySelection selection = ParseDisplaySelection(command);
-      if (IsGeneric(command.name)) {
-        throw MqscError("DISPLAY PROCESS needs a full name: qmlite cannot list processes");
-      }
-      const std::optional<ProcessAttributes> attrs = admin.FindProcess(command.name);
-      if (!attrs) throw MqscError(label + " not found");
-      out << FormatProcess(command.name, *attrs, selection) << '\n';
-      return;
-    }
     case MqscVerb::kDelete:
-    case MqscVerb::kClear:
-      break;
+      ReadOptions(command);
+      RequireNoAttributes(command);
+      admin.DeleteProcess(command.name);
+      out << amq::kProcessDeleted << '\n';
+      return;
+    default:
+      DisplayProcesses(admin, command, out);
   }
-  throw MqscError(std::string(VerbName(command.verb)) + " PROCESS is not supported by qmlite");
 }
 
-}  // namespace
+void RunQueueManagerCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
+  switch (command.verb) {
+    case MqscVerb::kAlter: {
+      ReadOptions(command);
+      QueueManagerAttributes checked;
+      ApplyQueueManagerAttributes(command, checked);
+      admin.AlterQueueManager(
+          [&](QueueManagerAttributes& attrs) { ApplyQueueManagerAttributes(command, attrs); });
+      out << amq::kQueueManagerChanged << '\n';
+      return;
+    }
+    case MqscVerb::kPing:
+      RequireNoAttributes(command);
+      out << amq::kPingComplete << '\n';
+      return;
+    default: {
+      DisplaySelection selection = ParseDisplaySelection(command);
+      if (selection.keywords.empty()) selection.all = true;
+      const DisplayObject object =
+          QueueManagerDisplay(admin.Name(), admin.QueueManagerDefinition());
+      out << amq::kQueueManagerDetails << '\n' << Columns(SelectedTexts(object, selection));
+    }
+  }
+}
 
-void RunMqscCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
+void RunQueueManagerStatusCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
+  const DisplayObject object =
+      QueueManagerStatusDisplay(admin.Name(), admin.Stopped(), admin.Connections());
+  const std::vector<std::string> texts = SelectedTexts(object, ParseDisplaySelection(command));
+  out << amq::kQueueManagerStatusDetails << '\n' << Columns(texts);
+}
+
+void RunCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
   switch (command.object) {
     case MqscObject::kQlocal:
+    case MqscObject::kQueue:
       RunQueueCommand(admin, command, out);
       return;
     case MqscObject::kProcess:
@@ -173,41 +308,89 @@ void RunMqscCommand(Admin& admin, const MqscCommand& command, std::ostream& out)
       RunQueueManagerCommand(admin, command, out);
       return;
     case MqscObject::kQstatus:
-      RunQueueStatusCommand(admin, command, out);
+      DisplayQueueStatus(admin, command, out);
+      return;
+    case MqscObject::kQmstatus:
+      RunQueueManagerStatusCommand(admin, command, out);
+      return;
+    case MqscObject::kNone:
       return;
   }
 }
 
-bool RunMqscText(Admin& admin, const std::string& text, int line, std::ostream& out,
-                 std::ostream& err) {
-  const std::string where = line > 0 ? "line " + std::to_string(line) + ": " : "";
-  try {
-    RunMqscCommand(admin, ParseMqscCommand(text), out);
-    out.flush();
-    return true;
-  } catch (const MqscError& e) {
-    err << "qmlite: " << where << e.what() << '\n';
-  } catch (const AdminError& e) {
-    err << "qmlite: " << where << e.what() << '\n';
+void WriteSyntaxError(const std::string& text, const MqscError& e, std::ostream& out) {
+  out << amq::kSyntaxError << '\n' << text.substr(0, std::min(e.at(), text.size())) << '\n';
+  if (dynamic_cast<const MqscUnknownCommand*>(&e) != nullptr) {
+    out << amq::kValidCommands << '\n';
+    for (const std::string& verb : VerbNames()) out << verb << '\n';
   }
-  return false;
+  out << "qmlite: " << e.what() << '\n';
 }
 
-bool RunMqscStream(Admin& admin, std::istream& in, std::ostream& out, std::ostream& err) {
+bool IsCommentOrBlank(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t\r");
+  return first == std::string::npos || line[first] == '*';
+}
+
+}  // namespace
+
+MqscOutcome RunMqscCommand(Admin& admin, const std::string& text, std::ostream& out) {
+  std::string name;
+  try {
+    const MqscCommand command = ParseMqscCommand(text);
+    if (command.verb == MqscVerb::kEnd) return MqscOutcome::kEnd;
+    name = command.name;
+    RunCommand(admin, command, out);
+    return MqscOutcome::kProcessed;
+  } catch (const MqscError& e) {
+    WriteSyntaxError(text, e, out);
+    return MqscOutcome::kSyntaxError;
+  } catch (const Refusal& e) {
+    out << e.what() << '\n';
+  } catch (const AdminError& e) {
+    out << RefusalLines(e, name) << '\n';
+  }
+  return MqscOutcome::kFailed;
+}
+
+int RunMqscScript(Admin& admin, std::istream& in, bool echo, std::ostream& out) {
   MqscLineJoiner joiner;
-  bool ok = true;
+  int numbered = 0;
+  int read = 0;
+  int syntax_errors = 0;
+  int failed = 0;
+  bool ended = false;
   std::string line;
-  while (std::getline(in, line)) {
-    if (std::optional<MqscLineJoiner::Statement> statement = joiner.AddLine(line)) {
-      ok = RunMqscText(admin, statement->text, statement->first_line, out, err) && ok;
+  while (!ended && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (echo) {
+      if (!joiner.continuing() && !IsCommentOrBlank(line)) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%6d : ", ++numbered);
+        out << number << line << '\n';
+      } else {
+        out << "       : " << line << '\n';
+      }
     }
+    const std::optional<MqscLineJoiner::Statement> statement = joiner.AddLine(line);
+    if (!statement) continue;
+    const MqscOutcome outcome = RunMqscCommand(admin, statement->text, out);
+    ended = outcome == MqscOutcome::kEnd;
+    read += ended ? 0 : 1;
+    syntax_errors += outcome == MqscOutcome::kSyntaxError ? 1 : 0;
+    failed += outcome == MqscOutcome::kFailed ? 1 : 0;
   }
-  if (std::optional<MqscLineJoiner::Statement> rest = joiner.Unfinished()) {
-    err << "qmlite: line " << rest->first_line
-        << ": the input ends inside a continued command (a line ending in + or -)\n";
-    ok = false;
+  if (const std::optional<MqscLineJoiner::Statement> rest = joiner.Unfinished(); rest && !ended) {
+    WriteSyntaxError(rest->text,
+                     MqscError("the input ends inside a continued command (a line ending in + or "
+                               "-)",
+                               rest->text.size()),
+                     out);
+    ++read;
+    ++syntax_errors;
   }
-  return ok;
+  out << amq::Summary(read, syntax_errors, failed);
+  return syntax_errors + failed == 0 ? kMqscAllProcessed : kMqscSomeFailed;
 }
 
 }  // namespace qmlite

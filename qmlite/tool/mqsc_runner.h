@@ -1,26 +1,35 @@
-// Carries out parsed MQSC commands on one queue manager through qmlite's admin interface,
-// and reads a stream of MQSC input command by command.
+// Carries out MQSC commands on one queue manager through qmlite's admin interface and
+// answers as runmqsc does: IBM's AMQ message lines, DISPLAY in runmqsc's layout, a syntax
+// error as AMQ8405I with the command up to where it went wrong, a refusal with IBM's
+// message for it; and reads a stream of MQSC input as runmqsc reads its input, echoing
+// each line, numbering the commands and closing with its summary.
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "admin/admin.h"
 #include "mqsc_parser.h"
 
 namespace qmlite {
 
-// Runs one command. DISPLAY writes one line per object to `out`; the other verbs write a
-// one-line confirmation such as "QLOCAL(APP.IN) created.". Throws MqscError for a bad
-// command and AdminError when the queue manager refuses it; nothing is changed then.
-void RunMqscCommand(Admin& admin, const MqscCommand& command, std::ostream& out);
+// runmqsc's exit statuses: every command was processed; some had a syntax error or could
+// not be processed; the input could not be run at all (no such queue manager).
+inline constexpr int kMqscAllProcessed = 0;
+inline constexpr int kMqscSomeFailed = 10;
+inline constexpr int kMqscNotRun = 20;
 
-// Parses and runs one command given as text; on failure writes "qmlite: MESSAGE" (with
-// "line N: " before MESSAGE when line > 0) to `err` and returns false.
-bool RunMqscText(Admin& admin, const std::string& text, int line, std::ostream& out,
-                 std::ostream& err);
+// How one command ended, as runmqsc counts it in its summary; kEnd is END, EXIT or QUIT.
+enum class MqscOutcome { kProcessed, kSyntaxError, kFailed, kEnd };
+
+// Runs one command given as text (continuations joined), writing runmqsc's answer to
+// `out`. Nothing is changed by a command that is not processed.
+MqscOutcome RunMqscCommand(Admin& admin, const std::string& text, std::ostream& out);
 
 // Reads commands from `in` (comments, continuations) and runs each one, going on after a
-// failure. Returns true when every command succeeded.
-bool RunMqscStream(Admin& admin, std::istream& in, std::ostream& out, std::ostream& err);
+// failure, until the input or an END ends; each input line is echoed to `out` first
+// (unless `echo` is false, runmqsc's -e), the first of each command after its sequence
+// number. Writes the summary and returns kMqscAllProcessed or kMqscSomeFailed.
+int RunMqscScript(Admin& admin, std::istream& in, bool echo, std::ostream& out);
 
 }  // namespace qmlite

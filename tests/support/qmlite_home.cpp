@@ -86,13 +86,15 @@ std::string QmliteHome::Tool(const std::vector<std::string>& args,
 
 ProcessResult QmliteHome::RunTool(const std::vector<std::string>& args,
                                   const std::map<std::string, std::optional<std::string>>& env,
-                                  std::chrono::milliseconds timeout) const {
+                                  std::chrono::milliseconds timeout,
+                                  const std::optional<std::string>& stdin_text) const {
   ProcessSpec request;
   request.argv = {"qmlite", "--home", path()};
   request.argv.insert(request.argv.end(), args.begin(), args.end());
   request.program = QmliteToolPath();
   request.env = Env(env);
   request.timeout = timeout;
+  request.stdin_text = stdin_text;
   return RunProcess(request);
 }
 

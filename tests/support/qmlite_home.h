@@ -57,7 +57,8 @@ class QmliteHome {
   // commands whose failure or standard error is the point, such as `trigger`.
   ProcessResult RunTool(const std::vector<std::string>& args,
                         const std::map<std::string, std::optional<std::string>>& env = {},
-                        std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+                        std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                        const std::optional<std::string>& stdin_text = std::nullopt) const;
 
  private:
   TempDir dir_;

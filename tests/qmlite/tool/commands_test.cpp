@@ -1,5 +1,6 @@
-// End-to-end runs of the `qmlite` tool in a temporary home: queue managers, MQSC round
-// trips, put/browse/depth/get, and trigger starts that must run only APPLICID's program.
+// End-to-end runs of the `qmlite` tool in a temporary home: queue managers,
+// put/browse/depth/get, and trigger starts that must run only APPLICID's program (MQSC
+// scripts: mqsc_script_test.cpp).
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <signal.h>
@@ -106,7 +107,7 @@ TEST_F(QmliteTool, CreatesListsAndDeletesQueueManagers) {
   EXPECT_EQ(Ok({"depth", "QM2", "Q"}), "0\n");
   Ok({"delete", "QM2"});
   Ok({"create", "QM3"});
-  Fails({"mqsc", "", "DISPLAY QMGR"}, 1, "no default queue manager");
+  Fails({"depth", "", "Q"}, 1, "no default queue manager");
 }
 
 // `qmlite stop` ends a queue manager as endmqm -c does: a waiting `qmlite get` (whose get
@@ -148,7 +149,8 @@ TEST_F(QmliteTool, BackupWritesACopyThatOpensAsAQueueManager) {
   Fails({"backup", "QM", copy}, 1, "exists already");
   std::filesystem::copy_file(copy, Home() + "/COPY.qm");
   EXPECT_EQ(Ok({"browse", "COPY", "Q"}), "one\ntwo\n");
-  EXPECT_EQ(Ok({"mqsc", "COPY", "DISPLAY QLOCAL(Q) DESCR"}), "QUEUE(Q) TYPE(QLOCAL) DESCR(kept)\n");
+  EXPECT_NE(Ok({"mqsc", "COPY", "DISPLAY QLOCAL(Q) DESCR"}).find("   DESCR(kept)\n"),
+            std::string::npos);
 }
 
 TEST_F(QmliteTool, GetsFromAQueueManagerWithAUserOnlyWithItsPassword) {
@@ -185,7 +187,6 @@ TEST_F(QmliteTool, RefusesBadCommandLinesWithUsage) {
       {"stop"},
       {"backup", "QM"},
       {"trigger", "QM"},
-      {"mqsc"},
       {"--nohome", "list"},
   };
   for (const auto& args : cases) Fails(args, 2, "usage: qmlite");
@@ -193,85 +194,6 @@ TEST_F(QmliteTool, RefusesBadCommandLinesWithUsage) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("usage: qmlite"), std::string::npos);
   EXPECT_NE(help.out.find("trigger QM QUEUE"), std::string::npos);
-}
-
-TEST_F(QmliteTool, MqscDefinesDisplaysAltersAndDeletes) {
-  Ok({"create", "QM"});
-  EXPECT_EQ(Ok({"mqsc", "QM",
-                "define qlocal(app.in) descr('App''s input') boqname(APP.BO) bothresh(3) "
-                "trigger trigtype(first) initq(APP.INIT) process(APP.PROC) "
-                "trigdata('-v x') maxdepth(100)"}),
-            "QLOCAL(APP.IN) created.\n");
-  const std::string shown =
-      "QUEUE(APP.IN) TYPE(QLOCAL) BOQNAME(APP.BO) BOTHRESH(3) DEFPRTY(0) DEFPSIST(NO) "
-      "DEFSOPT(SHARED) DESCR(App's input) GET(ENABLED) INITQ(APP.INIT) MAXDEPTH(100) "
-      "MAXMSGL(4194304) MSGDLVSQ(PRIORITY) NOHARDENBO PROCESS(APP.PROC) PUT(ENABLED) SHARE "
-      "TRIGDATA(-v x) "
-      "TRIGDPTH(1) TRIGGER TRIGMPRI(0) TRIGTYPE(FIRST)\n";
-  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN)"}), shown);
-  Ok({"put", "QM", "APP.IN"}, "a\nb\n");
-  EXPECT_NE(Ok({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN) ALL"}).find(" CURDEPTH(2) "),
-            std::string::npos);
-
-  Ok({"mqsc", "QM", "ALTER QLOCAL(APP.IN) NOTRIGGER GET(DISABLED)"});
-  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN) TRIGGER GET BOQNAME"}),
-            "QUEUE(APP.IN) TYPE(QLOCAL) BOQNAME(APP.BO) GET(DISABLED) NOTRIGGER\n");
-
-  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QSTATUS(APP.IN)"}),
-            "QUEUE(APP.IN) TYPE(QUEUE) CURDEPTH(2) IPPROCS(0) OPPROCS(0) UNCOM(NO)\n");
-  EXPECT_EQ(Ok({"mqsc", "QM", "DIS QS(APP.*) TYPE(QUEUE) CURDEPTH"}),
-            "QUEUE(APP.IN) TYPE(QUEUE) CURDEPTH(2)\n");
-  Fails({"mqsc", "QM", "DISPLAY QSTATUS(APP.IN) TYPE(HANDLE)"}, 1, "TYPE(QUEUE)");
-  EXPECT_EQ(Ok({"mqsc", "QM", "ALTER QMGR DEADQ(APP.DLQ) TRIGINT(60000) DESCR('main')"}),
-            "QMGR(QM) changed.\n");
-  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY QMGR DEADQ TRIGINT DESCR CCSID"}),
-            "QMNAME(QM) CCSID(1208) DEADQ(APP.DLQ) DESCR(main) TRIGINT(60000)\n");
-  Fails({"mqsc", "QM", "ALTER QMGR MAXUMSGS(5)"}, 1, "cannot be changed");
-
-  Fails({"mqsc", "QM", "DEFINE QLOCAL(APP.IN)"}, 1, "already exists");
-  Fails({"mqsc", "QM", "ALTER QLOCAL(APP.IN) BOTHRESH(x)"}, 1, "BOTHRESH");
-  Fails({"mqsc", "QM", "ALTER QLOCAL(NOPE) TRIGGER"}, 1, "not found");
-  // REPLACE resets what it does not name, and keeps the messages.
-  EXPECT_EQ(Ok({"mqsc", "QM", "DEFINE QLOCAL(APP.IN) REPLACE DESCR('new')"}),
-            "QLOCAL(APP.IN) replaced.\n");
-  EXPECT_EQ(
-      Ok({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN) ALL"}),
-      "QUEUE(APP.IN) TYPE(QLOCAL) BOQNAME( ) BOTHRESH(0) CURDEPTH(2) DEFPRTY(0) "
-      "DEFPSIST(NO) DEFSOPT(SHARED) DESCR(new) GET(ENABLED) INITQ( ) MAXDEPTH(5000) "
-      "MAXMSGL(4194304) MSGDLVSQ(PRIORITY) NOHARDENBO NOTRIGGER PROCESS( ) PUT(ENABLED) SHARE "
-      "TRIGDATA( ) TRIGDPTH(1) TRIGMPRI(0) TRIGTYPE(FIRST)\n");
-  Ok({"mqsc", "QM", "CLEAR QLOCAL(APP.IN)"});
-  EXPECT_EQ(Ok({"depth", "QM", "APP.IN"}), "0\n");
-  Ok({"mqsc", "QM", "DELETE QLOCAL(APP.IN)"});
-  Fails({"mqsc", "QM", "DISPLAY QLOCAL(APP.IN)"}, 1, "not found");
-
-  Ok({"mqsc", "QM", "DEFINE PROCESS(P1) APPLICID('/opt/app/run -x') APPLTYPE(UNIX) ENVRDATA('&')"});
-  Ok({"mqsc", "QM", "ALTER PROCESS(P1) USERDATA('-u http://h')"});
-  EXPECT_EQ(Ok({"mqsc", "QM", "DISPLAY PROCESS(P1)"}),
-            "PROCESS(P1) APPLICID(/opt/app/run -x) APPLTYPE(UNIX) DESCR( ) ENVRDATA(&) "
-            "USERDATA(-u http://h)\n");
-}
-
-TEST_F(QmliteTool, MqscFromStandardInputGoesOnAfterAFailure) {
-  Ok({"create", "QM"});
-  const std::string script =
-      "* set-up script\n"
-      "DEFINE QLOCAL(A) +\n"
-      "       DESCR('first') +\n"
-      "       BOTHRESH(2);\n"
-      "DEFINE QLOCAL(B) MAXDEPTH(lots)\n"
-      "\n"
-      "DEFINE QLOCAL(C)\n"
-      "DISPLAY QLOCAL(*) DESCR\n";
-  // SYSTEM.DEFAULT.INITIATION.QUEUE comes with every new queue manager.
-  const ProcessResult r = Run({"mqsc", "QM"}, script);
-  EXPECT_EQ(r.exit_status, 1) << r.Describe();
-  EXPECT_EQ(r.err.rfind("qmlite: line 5: ", 0), 0u) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-  EXPECT_EQ(r.out,
-            "QLOCAL(A) created.\nQLOCAL(C) created.\n"
-            "QUEUE(A) TYPE(QLOCAL) DESCR(first)\nQUEUE(C) TYPE(QLOCAL) DESCR( )\n"
-            "QUEUE(SYSTEM.DEFAULT.INITIATION.QUEUE) TYPE(QLOCAL) DESCR( )\n");
 }
 
 struct Browsed {

@@ -1,5 +1,5 @@
 // MQSC attributes of QLOCAL, PROCESS and QMGR: values, ranges, lengths and all-or-nothing
-// use.
+// use; the options of DEFINE and DELETE; DISPLAY's selection.
 #include "mqsc_attributes.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ TEST(MqscAttributes, SetsEveryQueueAttribute) {
       "DEFINE QLOCAL(Q) DESCR('In queue') BOQNAME(Q.BO) BOTHRESH(3) TRIGGER TRIGTYPE(every) "
       "TRIGDPTH(7) TRIGDATA('-v x') INITQ(Q.INIT) PROCESS('Q.Proc') GET(DISABLED) "
       "PUT(DISABLED) MAXDEPTH(10) MAXMSGL(2048) TRIGMPRI(3) MSGDLVSQ(FIFO) DEFPRTY(4) "
-      "DEFPSIST(YES) NOSHARE DEFSOPT(EXCL)");
+      "DEFPSIST(YES) NOSHARE DEFSOPT(EXCL) HARDENBO");
   EXPECT_EQ(q.descr, "In queue");
   EXPECT_EQ(q.boqname, "Q.BO");
   EXPECT_EQ(q.bothresh, 3);
@@ -37,23 +37,24 @@ TEST(MqscAttributes, SetsEveryQueueAttribute) {
   EXPECT_EQ(q.defpsist, MQPER_PERSISTENT);
   EXPECT_EQ(q.shareability, MQQA_NOT_SHAREABLE);
   EXPECT_EQ(q.defsopt, MQOO_INPUT_EXCLUSIVE);
+  EXPECT_EQ(q.hardenbo, MQQA_BACKOUT_HARDENED);
 
   const QueueAttributes off =
-      ApplyQueue("ALTER QLOCAL(Q) NOTRIGGER GET(ENABLED) SHARE DESCR(' ')", q);
+      ApplyQueue("ALTER QLOCAL(Q) NOTRIGGER GET(ENABLED) SHARE DESCR(' ') NOHARDENBO", q);
   EXPECT_EQ(off.trigger, MQTC_OFF);
   EXPECT_EQ(off.inhibit_get, MQQA_GET_ALLOWED);
   EXPECT_EQ(off.shareability, MQQA_SHAREABLE);
   EXPECT_EQ(off.descr, " ");
+  EXPECT_EQ(off.hardenbo, MQQA_BACKOUT_NOT_HARDENED);
   EXPECT_EQ(off.boqname, "Q.BO");  // untouched attributes stay
 }
 
 TEST(MqscAttributes, SetsEveryProcessAttribute) {
   ProcessAttributes p;
-  const MqscOptions options = ApplyProcessAttributes(
+  ApplyProcessAttributes(
       ParseMqscCommand("DEFINE PROCESS(P) REPLACE APPLICID('/bin/app -x') USERDATA('-u http://h') "
                        "ENVRDATA('&') APPLTYPE(WINDOWSNT) DESCR('the app')"),
       p);
-  EXPECT_TRUE(options.replace);
   EXPECT_EQ(p.applicid, "/bin/app -x");
   EXPECT_EQ(p.userdata, "-u http://h");
   EXPECT_EQ(p.envrdata, "&");
@@ -128,8 +129,7 @@ TEST(MqscAttributes, RefusesBadValuesAndLeavesTheDefinitionAsItWas) {
       "ALTER QLOCAL(Q) SHARE NOSHARE",
       "ALTER QLOCAL(Q) NOSHARE(1)",
       "ALTER QLOCAL(Q) INITQ('bad name')",
-      "ALTER QLOCAL(Q) REPLACE",
-      "DEFINE QLOCAL(Q) REPLACE NOREPLACE",
+      "ALTER QLOCAL(Q) HARDENBO NOHARDENBO",
       // A valid attribute before the bad one must not be applied either.
       "ALTER QLOCAL(Q) DESCR('changed') MAXDEPTH(many)",
   };
@@ -145,7 +145,36 @@ TEST(MqscAttributes, RefusesBadValuesAndLeavesTheDefinitionAsItWas) {
   EXPECT_THROW(ApplyProcessAttributes(ParseMqscCommand("ALTER PROCESS(P) APPLTYPE(CICSX)"), p),
                MqscError);
   EXPECT_THROW(ApplyProcessAttributes(ParseMqscCommand("ALTER PROCESS(P) TRIGGER"), p), MqscError);
-  EXPECT_THROW(RequireNoAttributes(ParseMqscCommand("DELETE QLOCAL(Q) PURGE")), MqscError);
+  EXPECT_THROW(RequireNoAttributes(ParseMqscCommand("DELETE QLOCAL(Q) DESCR('x')")), MqscError);
+  EXPECT_NO_THROW(RequireNoAttributes(ParseMqscCommand("DELETE QLOCAL(Q) PURGE")));
+
+  // The segment runmqsc shows ends with the attribute in error.
+  const std::string text = "ALTER QLOCAL(Q) DESCR('x') BOTHRESH(x) TRIGGER";
+  try {
+    QueueAttributes q;
+    ApplyQueueAttributes(ParseMqscCommand(text), q);
+    ADD_FAILURE() << "no error";
+  } catch (const MqscError& e) {
+    EXPECT_EQ(text.substr(0, e.at()), "ALTER QLOCAL(Q) DESCR('x') BOTHRESH(x)");
+  }
+}
+
+TEST(MqscAttributes, ReadsOptionsForTheirVerbsOnly) {
+  const MqscOptions define = ReadOptions(ParseMqscCommand("DEFINE QLOCAL(B) LIKE(a.q) REPLACE"));
+  EXPECT_TRUE(define.replace);
+  EXPECT_EQ(define.like, std::optional<std::string>("A.Q"));
+  EXPECT_FALSE(ReadOptions(ParseMqscCommand("DEFINE PROCESS(P) NOREPLACE")).replace);
+  EXPECT_TRUE(ReadOptions(ParseMqscCommand("DELETE QLOCAL(Q) PURGE")).purge);
+  EXPECT_FALSE(ReadOptions(ParseMqscCommand("DELETE QLOCAL(Q) NOPURGE")).purge);
+  EXPECT_FALSE(ReadOptions(ParseMqscCommand("DELETE QLOCAL(Q)")).purge);
+  for (const char* bad :
+       {"ALTER QLOCAL(Q) REPLACE", "DEFINE QLOCAL(Q) REPLACE NOREPLACE", "DEFINE QLOCAL(Q) PURGE",
+        "DELETE PROCESS(P) PURGE", "DELETE QLOCAL(Q) PURGE NOPURGE", "ALTER QLOCAL(Q) LIKE(A)",
+        "DEFINE QLOCAL(Q) LIKE", "DEFINE QLOCAL(Q) LIKE('bad name')",
+        "DEFINE QLOCAL(Q) REPLACE(YES)"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ReadOptions(ParseMqscCommand(bad)), MqscError);
+  }
 }
 
 TEST(MqscAttributes, QueueManagerTakesItsAttributesButNotItsFixedOnes) {

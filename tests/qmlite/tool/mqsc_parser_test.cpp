@@ -1,4 +1,5 @@
-// MQSC reading: words and values, quoting, case folding, line joining and refusals.
+// MQSC reading: words and values, quoting, case folding, IBM's synonyms, WHERE filters,
+// line joining and refusals with where they stop.
 #include "mqsc_parser.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,30 @@ TEST(MqscParser, ReadsVerbObjectNameAndAttributes) {
        "APP.*",
        {{"CURDEPTH", std::nullopt}}},
       {"DISPLAY PROCESS(P)", MqscVerb::kDisplay, MqscObject::kProcess, "P", {}},
+      {"DIS PROC(*)", MqscVerb::kDisplay, MqscObject::kProcess, "*", {}},
+      {"DELETE PRO(P)", MqscVerb::kDelete, MqscObject::kProcess, "P", {}},
+      {"DIS Q(*) TYPE(QL)", MqscVerb::kDisplay, MqscObject::kQueue, "*", {{"TYPE", "QL"}}},
+      {"DISPLAY QUEUE(X)", MqscVerb::kDisplay, MqscObject::kQueue, "X", {}},
+      {"DIS QS(X) TYPE(HANDLE)",
+       MqscVerb::kDisplay,
+       MqscObject::kQstatus,
+       "X",
+       {{"TYPE", "HANDLE"}}},
+      {"DELETE QLOCAL(Q) PURGE",
+       MqscVerb::kDelete,
+       MqscObject::kQlocal,
+       "Q",
+       {{"PURGE", std::nullopt}}},
+      {"DEF QL(B) LIKE(A)", MqscVerb::kDefine, MqscObject::kQlocal, "B", {{"LIKE", "A"}}},
+      {"ping qmgr", MqscVerb::kPing, MqscObject::kQmgr, "", {}},
+      {"DISPLAY QMSTATUS ALL",
+       MqscVerb::kDisplay,
+       MqscObject::kQmstatus,
+       "",
+       {{"ALL", std::nullopt}}},
+      {"END", MqscVerb::kEnd, MqscObject::kNone, "", {}},
+      {"exit", MqscVerb::kEnd, MqscObject::kNone, "", {}},
+      {"QUIT;", MqscVerb::kEnd, MqscObject::kNone, "", {}},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.input);
@@ -78,33 +103,79 @@ TEST(MqscParser, ReadsVerbObjectNameAndAttributes) {
   }
 }
 
+TEST(MqscParser, ReadsWhereFilters) {
+  const struct {
+    std::string input;
+    std::string keyword;
+    MqscOperator op;
+    std::string value;
+  } cases[] = {
+      {"DISPLAY QLOCAL(*) WHERE(CURDEPTH GT 0)", "CURDEPTH", MqscOperator::kGt, "0"},
+      {"dis ql(*) where ( descr lk 'App*' ) descr", "DESCR", MqscOperator::kLk, "App*"},
+      {"DIS QL(A*) WHERE(TRIGTYPE EQ first)", "TRIGTYPE", MqscOperator::kEq, "FIRST"},
+      {"DIS QL(*) WHERE(DESCR NE 'it''s (here)')", "DESCR", MqscOperator::kNe, "it's (here)"},
+      {"DIS PROCESS(*) WHERE(APPLICID NL '/opt/*')", "APPLICID", MqscOperator::kNl, "/opt/*"},
+      {"DIS QS(*) WHERE(IPPROCS GE 1)", "IPPROCS", MqscOperator::kGe, "1"},
+      {"DIS QL(X) WHERE(MAXDEPTH LT 10)", "MAXDEPTH", MqscOperator::kLt, "10"},
+      {"DIS QL(*) WHERE(BOTHRESH LE 3)", "BOTHRESH", MqscOperator::kLe, "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const MqscCommand command = ParseMqscCommand(c.input);
+    ASSERT_TRUE(command.where);
+    EXPECT_EQ(command.where->keyword, c.keyword);
+    EXPECT_EQ(command.where->op, c.op);
+    EXPECT_EQ(command.where->value, c.value);
+    for (const MqscAttribute& a : command.attributes) EXPECT_NE(a.keyword, "WHERE");
+  }
+}
+
+// Each refusal says why, and where runmqsc's segment ends: the text up to the part in
+// error.
 TEST(MqscParser, RefusesMalformedCommandsWithAClearMessage) {
   static const char kWithNul[] = "ALTER QLOCAL(Q) DESCR('a\0b')";
   const struct {
     std::string input;
     std::string message_part;
+    std::string segment;
   } cases[] = {
-      {"", "empty command"},
-      {"FROB QLOCAL(Q)", "unknown command 'FROB'"},
-      {"DEFINE", "needs an object"},
-      {"DEFINE QREMOTE(Q)", "unknown object type 'QREMOTE'"},
-      {"DEFINE QLOCAL", "needs a name"},
-      {"DEFINE QLOCAL()", "needs a name"},
-      {"DEFINE QLOCAL(" + std::string(49, 'A') + ")", "49 characters long; at most 48"},
-      {"DEFINE QLOCAL('a b')", "is not valid"},
-      {"DEFINE QLOCAL(Q*)", "is not valid"},
-      {"DEFINE QLOCAL(A-B)", "is not valid"},
-      {"ALTER QLOCAL(Q) DESCR('open", "unclosed quote in the value of DESCR"},
-      {"ALTER QLOCAL(Q) DESCR('a' x)", "expected ')' after the quoted value of DESCR"},
-      {"ALTER QLOCAL(Q) DESCR(two words)", "put it in quotes"},
-      {"ALTER QLOCAL(Q) DESCR(abc", "missing ')'"},
-      {"ALTER QLOCAL(Q) 'stray'", "quoted text must be inside"},
-      {"ALTER QLOCAL(Q) (x)", "must follow a keyword"},
-      {"ALTER QLOCAL(Q) DESCR(a))", "unbalanced ')'"},
-      {"ALTER QLOCAL(Q) DESCR(a) DESCR(b)", "DESCR is given more than once"},
-      {"DELETE QLOCAL(Q); DELETE QLOCAL(R)", "unexpected text after ';'"},
-      {"CLEAR PROCESS(P)", "CLEAR works on QLOCAL only"},
-      {std::string(kWithNul, sizeof kWithNul - 1), "NUL"},
+      {"", "empty command", ""},
+      {"FROB QLOCAL(Q)", "unknown command 'FROB'", "FROB"},
+      {"DEFINE", "needs an object", "DEFINE"},
+      {"DEFINE QREMOTE(Q)", "does not take 'QREMOTE'", "DEFINE QREMOTE(Q)"},
+      {"DEFINE QUEUE(Q)", "does not take 'QUEUE'", "DEFINE QUEUE(Q)"},
+      {"DEFINE QLOCAL", "needs a name", "DEFINE QLOCAL"},
+      {"DEFINE QLOCAL()", "needs a name", "DEFINE QLOCAL()"},
+      {"DEFINE QLOCAL(" + std::string(49, 'A') + ")", "49 characters long; at most 48",
+       "DEFINE QLOCAL(" + std::string(49, 'A') + ")"},
+      {"DEFINE QLOCAL('a b')", "is not valid", "DEFINE QLOCAL('a b')"},
+      {"DEFINE QLOCAL(Q*)", "is not valid", "DEFINE QLOCAL(Q*)"},
+      {"DEFINE QLOCAL(A-B)", "is not valid", "DEFINE QLOCAL(A-B)"},
+      {"ALTER QLOCAL(Q) DESCR('open", "unclosed quote in the value of DESCR",
+       "ALTER QLOCAL(Q) DESCR('open"},
+      {"ALTER QLOCAL(Q) DESCR('a' x)", "expected ')' after the quoted value of DESCR",
+       "ALTER QLOCAL(Q) DESCR('a' x"},
+      {"ALTER QLOCAL(Q) DESCR(two words) TRIGGER", "put it in quotes",
+       "ALTER QLOCAL(Q) DESCR(two words)"},
+      {"ALTER QLOCAL(Q) DESCR(abc", "missing ')'", "ALTER QLOCAL(Q) DESCR(abc"},
+      {"ALTER QLOCAL(Q) 'stray'", "quoted text must be inside", "ALTER QLOCAL(Q) '"},
+      {"ALTER QLOCAL(Q) (x)", "must follow a keyword", "ALTER QLOCAL(Q) ("},
+      {"ALTER QLOCAL(Q) DESCR(a))", "unbalanced ')'", "ALTER QLOCAL(Q) DESCR(a))"},
+      {"ALTER QLOCAL(Q) DESCR(a) DESCR(b) TRIGGER", "DESCR is given more than once",
+       "ALTER QLOCAL(Q) DESCR(a) DESCR(b)"},
+      {"DELETE QLOCAL(Q); DELETE QLOCAL(R)", "unexpected text after ';'", "DELETE QLOCAL(Q); D"},
+      {"CLEAR PROCESS(P)", "does not take 'PROCESS'", "CLEAR PROCESS(P)"},
+      {"PING QLOCAL(Q)", "does not take 'QLOCAL'", "PING QLOCAL(Q)"},
+      {"ALTER QMGR(QM1)", "takes no name", "ALTER QMGR(QM1)"},
+      {"END NOW", "END takes nothing after it", "END NOW"},
+      {"DEFINE QLOCAL(Q) WHERE(CURDEPTH GT 0)", "WHERE filters",
+       "DEFINE QLOCAL(Q) WHERE(CURDEPTH GT 0)"},
+      {"DIS QL(*) WHERE(CURDEPTH)", "an operator and a value", "DIS QL(*) WHERE(CURDEPTH)"},
+      {"DIS QL(*) WHERE(CURDEPTH XX 1)", "operator is one of", "DIS QL(*) WHERE(CURDEPTH XX 1)"},
+      {"DIS QL(*) WHERE(CURDEPTH GT)", "needs a value", "DIS QL(*) WHERE(CURDEPTH GT)"},
+      {"DIS QL(*) WHERE(CURDEPTH GT 1 2)", "takes one value", "DIS QL(*) WHERE(CURDEPTH GT 1 2)"},
+      {"DIS QL(*) WHERE(DESCR EQ 'x", "unclosed quote in WHERE", "DIS QL(*) WHERE(DESCR EQ 'x"},
+      {std::string(kWithNul, sizeof kWithNul - 1), "NUL", "ALTER QLOCAL(Q) DESCR('a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -113,8 +184,19 @@ TEST(MqscParser, RefusesMalformedCommandsWithAClearMessage) {
       ADD_FAILURE() << "no error";
     } catch (const MqscError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+      EXPECT_EQ(c.input.substr(0, e.at()), c.segment);
     }
   }
+}
+
+TEST(MqscParser, GenericNamesTakeInEveryNameWithTheirStem) {
+  EXPECT_TRUE(MatchesName("*", "ANY"));
+  EXPECT_TRUE(MatchesName("APP.*", "APP."));
+  EXPECT_TRUE(MatchesName("APP.*", "APP.IN"));
+  EXPECT_FALSE(MatchesName("APP.*", "APP"));
+  EXPECT_FALSE(MatchesName("APP.*", "XAPP.IN"));
+  EXPECT_TRUE(MatchesName("APP.IN", "APP.IN"));
+  EXPECT_FALSE(MatchesName("APP.IN", "APP.INX"));
 }
 
 std::vector<MqscLineJoiner::Statement> Join(const std::string& input, bool* unfinished) {

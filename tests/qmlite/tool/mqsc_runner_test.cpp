@@ -26,10 +26,11 @@ TEST_F(MqscRunnerTest, AlterKeepsAnMqsetMadeWhileItRan) {
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(qmlite::DatabasePath(home_, "QM1").c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  std::ostringstream out, err;
+  std::ostringstream out;
   bool altered = false;
   std::thread tool([&] {
-    altered = qmlite::RunMqscText(admin, "ALTER QLOCAL(Q1) DESCR('by the tool')", 0, out, err);
+    altered = qmlite::RunMqscCommand(admin, "ALTER QLOCAL(Q1) DESCR('by the tool')", out) ==
+              qmlite::MqscOutcome::kProcessed;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -39,7 +40,7 @@ TEST_F(MqscRunnerTest, AlterKeepsAnMqsetMadeWhileItRan) {
   tool.join();
   sqlite3_close(holder);
   ASSERT_OK(set);
-  ASSERT_TRUE(altered) << err.str();
+  ASSERT_TRUE(altered) << out.str();
   const qmlite::QueueAttributes attrs = *admin.FindQueue("Q1");
   EXPECT_EQ(attrs.descr, "by the tool");
   EXPECT_EQ(attrs.trigger, MQTC_ON) << "the MQSET made during the ALTER was undone";
