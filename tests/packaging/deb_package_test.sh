@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the .deb with cpack into a temporary folder and checks its control fields: it
-# recommends ca-certificates, and it depends on the package of every shared library that a
-# program it ships needs, so that installing it brings what the programs load.
+# Builds the .deb with cpack into a temporary folder and checks it: it recommends
+# ca-certificates; it depends on the package of every shared library that a program it
+# ships needs, so that installing it brings what the programs load; its programs are
+# stripped; it holds both man pages, the copyright file and the changelog; and Debian's
+# lintian finds no error in it.
 #   deb_package_test.sh BUILD_DIR
 set -uo pipefail
 build="$1"
+command -v lintian >/dev/null || { echo "FAIL: lintian not found: scripts/install-deps installs it"; exit 1; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/vantrel-deb.XXXXXX")"
 fail() { echo "FAIL: $*"; echo "kept $work"; exit 1; }
 
@@ -38,5 +41,20 @@ for program in "$work"/root/usr/bin/*; do
   done
 done
 [ "$checked" -gt 0 ] || fail "no program in the package needs a shared library"
-rm -rf "$work"
 echo "the .deb depends on the packages of all $checked libraries its programs need"
+
+for program in "$work"/root/usr/bin/*; do
+  file -b "$program" | grep -q ', stripped' || fail "$(basename "$program") is not stripped"
+done
+docs=(usr/share/man/man1/vantrel.1.gz usr/share/doc/vantrel/copyright
+      usr/share/doc/vantrel/changelog.gz)
+[ -e "$work/root/usr/bin/qmlite" ] && docs+=(usr/share/man/man1/qmlite.1.gz)
+for doc in "${docs[@]}"; do
+  [ -f "$work/root/$doc" ] || fail "/$doc missing from the package"
+done
+# Errors fail; warnings are shown.
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian found errors"; }
+cat "$work/lintian.log"
+rm -rf "$work"
+echo "the .deb is stripped, documented and free of lintian errors"
