@@ -227,14 +227,21 @@ std::vector<std::string> Admin::QueueNames() {
 void Admin::DefineQueue(const std::string& name, const QueueAttributes& attrs, bool replace) {
   CheckObjectName(name, "queue");
   CheckRecord(QueueAttributeTable(), attrs);
+  if (attrs.deftype != MQQDT_PREDEFINED) {
+    throw AdminError("DEFTYPE is an attribute of model queues: a local queue is PREDEFINED");
+  }
   Guarded(qm_->error_log_dir(), "cannot define queue " + Quoted(name), [&] {
     Database& db = qm_->db();
     db.SetDurable(true);
     std::optional<QueueRow> existing;
     {
       WriteTransaction tx(db);
+      if (LoadModel(db, name)) throw AdminError("model queue " + Quoted(name) + " exists");
       existing = LoadQueue(db, name);
       if (existing && !replace) throw AdminError("queue " + Quoted(name) + " already exists");
+      if (existing && existing->attrs.deftype != MQQDT_PREDEFINED) {
+        throw AdminError("queue " + Quoted(name) + " is a dynamic queue");
+      }
       if (!existing) {
         InsertQueue(db, name, attrs);
         tx.Commit();
@@ -250,12 +257,77 @@ void Admin::AlterQueue(const std::string& name, const std::function<void(QueueAt
     const std::int64_t id = QueueId(qm_->db(), name);
     try {
       qm_->ChangeQueue(id, [&](QueueAttributes& a) {
+        const std::int32_t deftype = a.deftype;
         edit(a);
         CheckRecord(QueueAttributeTable(), a);
+        if (a.deftype != deftype) throw AdminError("the DEFTYPE of a local queue stays as it is");
       });
     } catch (const MqiFailure&) {
       throw NoSuch("queue", name);
     }
+  });
+}
+
+std::optional<QueueAttributes> Admin::FindModel(const std::string& name) {
+  return Guarded(qm_->error_log_dir(), "cannot read model queue " + Quoted(name),
+                 [&] { return LoadModel(qm_->db(), name); });
+}
+
+std::vector<std::string> Admin::ModelNames() {
+  return Guarded(qm_->error_log_dir(), "cannot list model queues",
+                 [&] { return qmlite::ModelNames(qm_->db()); });
+}
+
+namespace {
+
+void CheckModel(const std::string& name, const QueueAttributes& attrs) {
+  CheckRecord(QueueAttributeTable(), attrs);
+  if (attrs.deftype == MQQDT_PREDEFINED) {
+    throw AdminError("model queue " + Quoted(name) + " needs DEFTYPE(TEMPDYN) or DEFTYPE(PERMDYN)");
+  }
+}
+
+}  // namespace
+
+void Admin::DefineModel(const std::string& name, const QueueAttributes& attrs, bool replace) {
+  CheckObjectName(name, "model queue");
+  CheckModel(name, attrs);
+  Guarded(qm_->error_log_dir(), "cannot define model queue " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    if (LoadQueue(db, name)) throw AdminError("local queue " + Quoted(name) + " exists");
+    if (LoadModel(db, name) && !replace) {
+      throw AdminError("model queue " + Quoted(name) + " already exists");
+    }
+    SaveModel(db, name, attrs);
+    tx.Commit();
+  });
+}
+
+void Admin::AlterModel(const std::string& name, const std::function<void(QueueAttributes&)>& edit) {
+  Guarded(qm_->error_log_dir(), "cannot alter model queue " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    std::optional<QueueAttributes> attrs = LoadModel(db, name);
+    if (!attrs) throw AdminError("model queue " + Quoted(name) + " does not exist");
+    edit(*attrs);
+    CheckModel(name, *attrs);
+    SaveModel(db, name, *attrs);
+    tx.Commit();
+  });
+}
+
+void Admin::DeleteModel(const std::string& name) {
+  Guarded(qm_->error_log_dir(), "cannot delete model queue " + Quoted(name), [&] {
+    Database& db = qm_->db();
+    db.SetDurable(true);
+    WriteTransaction tx(db);
+    if (!qmlite::DeleteModel(db, name)) {
+      throw AdminError("model queue " + Quoted(name) + " does not exist");
+    }
+    tx.Commit();
   });
 }
 

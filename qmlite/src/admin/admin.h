@@ -82,7 +82,8 @@ class Admin {
 
   std::optional<QueueAttributes> FindQueue(const std::string& name);
   std::vector<std::string> QueueNames();  // sorted
-  // Refuses an existing queue unless `replace` (which keeps its messages).
+  // Refuses an existing queue unless `replace` (which keeps its messages), a model queue
+  // of that name, and a DEFTYPE other than PREDEFINED.
   void DefineQueue(const std::string& name, const QueueAttributes& attrs, bool replace);
   // Changes queue `name` (which must exist) by `edit`, run on its stored definition inside
   // the queue manager's one attribute-change transaction, as MQSET's change is: nothing a
@@ -96,6 +97,15 @@ class Admin {
   std::int64_t CurrentDepth(const std::string& name);  // CURDEPTH
   QueueStatusInfo QueueStatus(const std::string& name);
   std::vector<HandleStatus> QueueHandles(const std::string& name);
+
+  // Model queues (DEFINE QMODEL): local queues and model queues share one name space.
+  // DEFTYPE is TEMPDYN or PERMDYN; AlterModel runs `edit` on the stored definition.
+  std::optional<QueueAttributes> FindModel(const std::string& name);
+  std::vector<std::string> ModelNames();  // sorted
+  void DefineModel(const std::string& name, const QueueAttributes& attrs, bool replace);
+  void AlterModel(const std::string& name, const std::function<void(QueueAttributes&)>& edit);
+  // The dynamic queues made from it stay.
+  void DeleteModel(const std::string& name);
 
   std::optional<ProcessAttributes> FindProcess(const std::string& name);
   std::vector<std::string> ProcessNames();  // sorted

@@ -1,5 +1,5 @@
-// The attribute tables of local queues, processes and the queue manager, and the checks
-// of values against them.
+// The attribute tables of queues (local and model), processes and the queue manager, and
+// the checks of values against them.
 #include "base/attributes.h"
 
 #include <algorithm>
@@ -30,6 +30,9 @@ constexpr AttributeWord kShareWords[] = {{"SHARE", MQQA_SHAREABLE},
                                          {"NOSHARE", MQQA_NOT_SHAREABLE}};
 constexpr AttributeWord kOpenOptionWords[] = {{"SHARED", MQOO_INPUT_SHARED},
                                               {"EXCL", MQOO_INPUT_EXCLUSIVE}};
+constexpr AttributeWord kDefinitionWords[] = {{"PREDEFINED", MQQDT_PREDEFINED},
+                                              {"PERMDYN", MQQDT_PERMANENT_DYNAMIC},
+                                              {"TEMPDYN", MQQDT_TEMPORARY_DYNAMIC}};
 // DEF stands for the platform's default type, which DISPLAY names by its own word.
 constexpr AttributeWord kApplTypeWords[] = {
     {"UNIX", MQAT_UNIX}, {"WINDOWSNT", MQAT_WINDOWS_NT}, {"DEF", MQAT_DEFAULT}};
@@ -112,6 +115,8 @@ const Attribute<Q> kQueueRows[] = {
                  shareability, MQQA_SHAREABLE, kNotSet),
     QMLITE_WORDS(Q, "DEFSOPT", Kind::kChoice, MQIA_DEF_INPUT_OPEN_OPTION, kOpenOptionWords,
                  "defsopt", defsopt, MQOO_INPUT_SHARED, kNotSet),
+    QMLITE_WORDS(Q, "DEFTYPE", Kind::kChoice, MQIA_DEFINITION_TYPE, kDefinitionWords, "deftype",
+                 deftype, MQQDT_PREDEFINED, kNotSet),
 };
 
 const Attribute<P> kProcessRows[] = {

@@ -1,4 +1,4 @@
-// The attributes of qmlite's objects (local queues, processes, the queue manager) as
+// The attributes of qmlite's objects (local and model queues, processes, the queue manager) as
 // records, and one table per object type that describes each attribute once: its MQSC
 // keyword, its MQI selector, its kind of value, length or range, default, and where the
 // store keeps it. The MQSC parser and DISPLAY, MQINQ and MQSET, and the store are all
@@ -38,6 +38,9 @@ struct QueueAttributes {
   std::int32_t defpsist;
   std::int32_t shareability;
   std::int32_t defsopt;
+  // PREDEFINED for a queue defined by MQSC; a model queue's says what kind of dynamic
+  // queue an MQOPEN of it creates (TEMPDYN or PERMDYN), which the created queue shows.
+  std::int32_t deftype;
 };
 
 struct ProcessAttributes {

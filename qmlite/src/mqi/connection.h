@@ -30,6 +30,8 @@ struct ObjectHandle {
   std::int64_t qid = 0;
   MQLONG options = 0;
   std::int32_t mode = 0;              // as recorded in the shared state (HandleMode bits)
+  MQLONG deftype = MQQDT_PREDEFINED;  // of its queue: dynamic ones may be deleted by a close
+  bool creates_temporary = false;     // its MQOPEN created the temporary dynamic queue
   std::optional<MQMD> saved_context;  // last non-browse get, with MQOO_SAVE_ALL_CONTEXT
   Position browse_cursor;             // the message last browsed
   // Where the next plain get may start, while the queue's arrivals stay as they were.
@@ -136,7 +138,8 @@ MQLONG CommitOrBackOut(Connection& conn);
 
 // Opens `od` on `conn` (MQOPEN's work, shared with MQPUT1); throws MqiFailure.
 MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options);
-// Closes `hobj` of `conn` (MQCLOSE's work, shared with MQPUT1 and MQDISC).
+// Closes `hobj` of `conn` (MQCLOSE's work, shared with MQPUT1 and MQDISC); the close of
+// the handle that created a temporary dynamic queue deletes the queue.
 void CloseObject(Connection& conn, MQHOBJ hobj);
 
 // getpid(), for checks made on every call.

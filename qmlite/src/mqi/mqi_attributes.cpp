@@ -69,8 +69,6 @@ class Snapshot {
           return Number(static_cast<MQLONG>(Status().open.output));
         case MQIA_Q_TYPE:
           return Number(MQQT_LOCAL);
-        case MQIA_DEFINITION_TYPE:
-          return Number(MQQDT_PREDEFINED);
         case MQIA_USAGE:
           return Number(MQUS_NORMAL);
         default:
@@ -110,7 +108,6 @@ bool KnownSelector(MQLONG s) {
     case MQIA_OPEN_INPUT_COUNT:
     case MQIA_OPEN_OUTPUT_COUNT:
     case MQIA_Q_TYPE:
-    case MQIA_DEFINITION_TYPE:
     case MQIA_USAGE:
       return true;
     default:

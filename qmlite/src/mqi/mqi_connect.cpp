@@ -245,10 +245,19 @@ MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options) {
       if ((options & MQOO_SAVE_ALL_CONTEXT) && !(options & kInputOptions)) {
         throw MqiFailure{MQRC_OPTIONS_ERROR};
       }
-      auto row = LoadQueue(db, name);
-      if (!row) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
+      std::optional<QueueRow> row = LoadQueue(db, name);
+      if (!row) {
+        // A model queue: the open creates the dynamic queue its DEFTYPE says and names it.
+        if (!LoadModel(db, name)) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
+        row = conn.qm->CreateDynamicQueue(name, FieldText(od.DynamicQName, MQ_Q_NAME_LENGTH),
+                                          conn.uow.id);
+        handle.creates_temporary = row->attrs.deftype == MQQDT_TEMPORARY_DYNAMIC;
+        SetField(od.ObjectName, sizeof od.ObjectName, row->name);
+        SetField(od.ObjectQMgrName, sizeof od.ObjectQMgrName, conn.qmname());
+      }
       handle.name = row->name;
       handle.qid = row->id;
+      handle.deftype = row->attrs.deftype;
       handle.mode = HandleModeFor(options, row->attrs);
       break;
     }
@@ -295,8 +304,10 @@ MQHOBJ OpenObject(Connection& conn, MQOD& od, MQLONG options) {
 void CloseObject(Connection& conn, MQHOBJ hobj) {
   auto it = conn.objects.find(hobj);
   if (it == conn.objects.end()) return;
-  if (it->second.mode != 0) conn.qm->HandleClosed(conn.uow.slot, it->second.qid, it->second.mode);
+  const ObjectHandle handle = std::move(it->second);
   conn.objects.erase(it);
+  if (handle.mode != 0) conn.qm->HandleClosed(conn.uow.slot, handle.qid, handle.mode);
+  if (handle.creates_temporary) conn.qm->DeleteTemporaryQueue(handle.qid);
 }
 
 }  // namespace qmlite
@@ -359,11 +370,21 @@ void MQENTRY MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pComp
   RunCall("MQCLOSE", pCompCode, pReason, [&] {
     ConnectionRef conn(Hconn);
     if (!pHobj) throw MqiFailure{MQRC_HOBJ_ERROR};
-    conn->Object(*pHobj);
+    const ObjectHandle& obj = conn->Object(*pHobj);
     if (Options == MQCO_DELETE || Options == MQCO_DELETE_PURGE) {
-      throw MqiFailure{MQRC_OPTION_NOT_VALID_FOR_TYPE};  // only predefined queues exist
+      // Only a dynamic queue may be deleted by a close; a temporary one only by the
+      // handle that created it, whose close deletes it anyway.
+      const bool permanent = obj.deftype == MQQDT_PERMANENT_DYNAMIC;
+      if (obj.type != MQOT_Q || (!permanent && !obj.creates_temporary)) {
+        throw MqiFailure{MQRC_OPTION_NOT_VALID_FOR_TYPE};
+      }
+      if (permanent && !conn->qm->DeleteDynamicQueueIfUnused(obj.qid, Options == MQCO_DELETE_PURGE,
+                                                             conn->uow.slot, obj.mode)) {
+        throw MqiFailure{MQRC_Q_NOT_EMPTY};
+      }
+    } else if (Options != MQCO_NONE && Options != MQCO_QUIESCE) {
+      throw MqiFailure{MQRC_OPTIONS_ERROR};
     }
-    if (Options != MQCO_NONE && Options != MQCO_QUIESCE) throw MqiFailure{MQRC_OPTIONS_ERROR};
     CloseObject(*conn, *pHobj);
     *pHobj = MQHO_UNUSABLE_HOBJ;
     return MQRC_NONE;

@@ -733,6 +733,10 @@ void MQENTRY MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID p
     if (od->ObjectType != MQOT_Q) throw MqiFailure{MQRC_OBJECT_TYPE_ERROR};
     auto* pmo = static_cast<MQPMO*>(pPutMsgOpts);
     const std::string queue = FieldText(od->ObjectName, MQ_OBJECT_NAME_LENGTH);
+    // Only MQOPEN makes a dynamic queue of a model queue.
+    if (!LoadQueue(conn->qm->db(), queue) && LoadModel(conn->qm->db(), queue)) {
+      throw MqiFailure{MQRC_Q_TYPE_ERROR};
+    }
     return CountedPut(*conn, pmo, queue, [&] {
       const MQLONG quiescing =
           pmo && (pmo->Options & MQPMO_FAIL_IF_QUIESCING) ? MQOO_FAIL_IF_QUIESCING : 0;

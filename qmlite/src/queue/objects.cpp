@@ -1,6 +1,8 @@
 // Object rows, with their columns taken from the attribute tables.
 #include "queue/objects.h"
 
+#include <algorithm>
+
 namespace qmlite {
 namespace {
 
@@ -69,6 +71,8 @@ struct ObjectSql {
   std::string select_queue_by_id;
   std::string insert_queue;
   std::string update_queue;
+  std::string select_model;
+  std::string save_model;
   std::string select_process;
   std::string save_process;
 };
@@ -76,15 +80,21 @@ struct ObjectSql {
 const ObjectSql& Sql() {
   static const ObjectSql sql = [] {
     const std::string kQueueColumns = ColumnList(QueueAttributeTable());
-    const std::string kQueueMarks = Placeholders(QueueAttributeTable(), 1);
+    const std::string kQueueMarks = Placeholders(QueueAttributeTable(), 3);
+    const std::string kModelMarks = Placeholders(QueueAttributeTable(), 1);
     const std::string kQueueSets = Assignments(QueueAttributeTable());
     const std::string kProcessColumns = ColumnList(ProcessAttributeTable());
     const std::string kProcessMarks = Placeholders(ProcessAttributeTable(), 1);
     ObjectSql s;
-    s.select_queue_by_name = "SELECT id, name, depth" + kQueueColumns + " FROM queues WHERE name=?";
-    s.select_queue_by_id = "SELECT id, name, depth" + kQueueColumns + " FROM queues WHERE id=?";
-    s.insert_queue = "INSERT INTO queues(name" + kQueueColumns + ") VALUES(" + kQueueMarks + ")";
+    const std::string kQueueSelect = "SELECT id, name, depth, IFNULL(owner, '')" + kQueueColumns;
+    s.select_queue_by_name = kQueueSelect + " FROM queues WHERE name=?";
+    s.select_queue_by_id = kQueueSelect + " FROM queues WHERE id=?";
+    s.insert_queue =
+        "INSERT INTO queues(id, owner, name" + kQueueColumns + ") VALUES(" + kQueueMarks + ")";
     s.update_queue = "UPDATE queues SET " + kQueueSets + " WHERE id=?";
+    s.select_model = "SELECT name" + kQueueColumns + " FROM models WHERE name=?";
+    s.save_model =
+        "INSERT OR REPLACE INTO models(name" + kQueueColumns + ") VALUES(" + kModelMarks + ")";
     s.select_process = "SELECT name" + kProcessColumns + " FROM processes WHERE name=?";
     s.save_process = "INSERT OR REPLACE INTO processes(name" + kProcessColumns + ") VALUES(" +
                      kProcessMarks + ")";
@@ -99,7 +109,8 @@ std::optional<QueueRow> ReadQueue(Statement& st) {
   row.id = st.Int(0);
   row.name = st.Text(1);
   row.depth = st.Int(2);
-  ReadRecord(st, 3, QueueAttributeTable(), row.attrs);
+  row.owner = st.Text(3);
+  ReadRecord(st, 4, QueueAttributeTable(), row.attrs);
   return row;
 }
 
@@ -131,11 +142,28 @@ std::vector<std::string> QueueNames(Database& db) {
   return names;
 }
 
-void InsertQueue(Database& db, const std::string& name, const QueueAttributes& attrs) {
+void InsertQueue(Database& db, const std::string& name, const QueueAttributes& attrs,
+                 const std::string& owner) {
+  // The highest id ever given is kept in `meta`; a file without it has given no higher
+  // id than its queues have.
+  std::int64_t highest = std::stoll(db.Meta("queue_id_high").value_or("0"));
+  {
+    Statement st(db, "SELECT IFNULL(MAX(id), 0) FROM queues");
+    st.Step();
+    highest = std::max(highest, st.Int(0));
+  }
+  const std::int64_t id = highest + 1;
   Statement st(db, Sql().insert_queue.c_str());
-  st.Bind(1, name);
-  BindRecord(st, 2, QueueAttributeTable(), attrs);
+  st.Bind(1, id);
+  if (owner.empty()) {
+    st.BindNull(2);
+  } else {
+    st.Bind(2, owner);
+  }
+  st.Bind(3, name);
+  BindRecord(st, 4, QueueAttributeTable(), attrs);
   st.Run();
+  db.SetMeta("queue_id_high", std::to_string(id));
 }
 
 void UpdateQueue(Database& db, std::int64_t id, const QueueAttributes& attrs) {
@@ -147,11 +175,54 @@ void UpdateQueue(Database& db, std::int64_t id, const QueueAttributes& attrs) {
 void DeleteQueueRow(Database& db, std::int64_t id) {
   Statement messages(db, "DELETE FROM messages WHERE qid=?");
   messages.Bind(1, id).Run();
-  // A queue defined later may be given the same id.
   Statement triggers(db, "DELETE FROM trigger_state WHERE qid=?");
   triggers.Bind(1, id).Run();
   Statement queue(db, "DELETE FROM queues WHERE id=?");
   queue.Bind(1, id).Run();
+}
+
+std::vector<std::int64_t> QueuesOwnedBy(Database& db, const std::string& owner) {
+  std::vector<std::int64_t> ids;
+  Statement st(db, "SELECT id FROM queues WHERE owner=?");
+  st.Bind(1, owner);
+  while (st.Step()) ids.push_back(st.Int(0));
+  return ids;
+}
+
+std::vector<std::string> QueueOwners(Database& db) {
+  std::vector<std::string> owners;
+  Statement st(db, "SELECT DISTINCT owner FROM queues WHERE owner IS NOT NULL");
+  while (st.Step()) owners.push_back(st.Text(0));
+  return owners;
+}
+
+std::optional<QueueAttributes> LoadModel(Database& db, const std::string& name) {
+  Statement st(db, Sql().select_model.c_str());
+  st.Bind(1, name);
+  if (!st.Step()) return std::nullopt;
+  QueueAttributes attrs;
+  ReadRecord(st, 1, QueueAttributeTable(), attrs);
+  return attrs;
+}
+
+std::vector<std::string> ModelNames(Database& db) {
+  std::vector<std::string> names;
+  Statement st(db, "SELECT name FROM models ORDER BY name");
+  while (st.Step()) names.push_back(st.Text(0));
+  return names;
+}
+
+void SaveModel(Database& db, const std::string& name, const QueueAttributes& attrs) {
+  Statement st(db, Sql().save_model.c_str());
+  st.Bind(1, name);
+  BindRecord(st, 2, QueueAttributeTable(), attrs);
+  st.Run();
+}
+
+bool DeleteModel(Database& db, const std::string& name) {
+  Statement st(db, "DELETE FROM models WHERE name=?");
+  st.Bind(1, name).Run();
+  return db.Changes() > 0;
 }
 
 std::int64_t RankFor(const QueueAttributes& queue, MQLONG priority) {

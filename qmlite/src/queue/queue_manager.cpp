@@ -1,6 +1,9 @@
 // An open queue manager and the operations that change its queues.
 #include "queue/queue_manager.h"
 
+#include <atomic>
+#include <cstdio>
+
 #include "base/errors.h"
 #include "platform/error_log.h"
 #include "platform/home.h"
@@ -131,6 +134,10 @@ MQLONG QueueManager::Put(const PutRequest& r, UnitOfWork* uow) {
   db_->SetDurable(uow == nullptr && persistent);
   if (md.CodedCharSetId == MQCCSI_Q_MGR) md.CodedCharSetId = LoadQueueManager(*db_).ccsid;
   if (a.inhibit_put == MQQA_PUT_INHIBITED) throw MqiFailure{MQRC_PUT_INHIBITED};
+  // A temporary dynamic queue does not outlive its creator: no persistent messages.
+  if (persistent && a.deftype == MQQDT_TEMPORARY_DYNAMIC) {
+    throw MqiFailure{MQRC_PERSISTENT_NOT_ALLOWED};
+  }
   if (r.length > static_cast<std::size_t>(a.maxmsgl)) throw MqiFailure{MQRC_MSG_TOO_BIG_FOR_Q};
   // CURDEPTH as IBM MQ counts it decides whether the queue is full: an uncommitted put
   // takes a place and an uncommitted get frees one. (That the comparison is made on this
@@ -231,6 +238,83 @@ void QueueManager::HandleClosed(int slot, std::int64_t qid, std::int32_t mode) {
     }
     return out;
   });
+}
+
+namespace {
+
+// The name IBM MQ's rules make of DynamicQName: a full name as given, or the characters
+// before a final '*' (in the first 33 places, nothing but blanks after it) followed by
+// 16 characters that make it unique; nullopt when the name breaks those rules.
+std::optional<std::string> DynamicNameStem(const std::string& given, bool* generated) {
+  const std::size_t star = given.find('*');
+  *generated = star != std::string::npos;
+  const std::string stem = *generated ? given.substr(0, star) : given;
+  if (*generated && (star != given.size() - 1 || star >= 33)) return std::nullopt;
+  if (!*generated && !IsValidObjectName(stem)) return std::nullopt;
+  if (*generated && !stem.empty() && !IsValidObjectName(stem)) return std::nullopt;
+  return stem;
+}
+
+// 16 upper-case hexadecimal characters from the time and a count, as IBM MQ's generated
+// names look.
+std::string UniqueSuffix() {
+  static std::atomic<std::uint32_t> count{0};
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  char text[17];
+  std::snprintf(text, sizeof text, "%08X%08X", static_cast<unsigned>(micros / 1000000),
+                static_cast<unsigned>((micros % 1000000) * 4096 + (count.fetch_add(1) & 0xFFF)));
+  return text;
+}
+
+}  // namespace
+
+QueueRow QueueManager::CreateDynamicQueue(const std::string& model, const std::string& dynamic_name,
+                                          const std::string& owner) {
+  bool generated = false;
+  const std::optional<std::string> stem = DynamicNameStem(dynamic_name, &generated);
+  if (!stem) throw MqiFailure{MQRC_DYNAMIC_Q_NAME_ERROR};
+  db_->SetDurable(true);
+  WriteTransaction tx(*db_);
+  std::optional<QueueAttributes> attrs = LoadModel(*db_, model);
+  if (!attrs) throw MqiFailure{MQRC_UNKNOWN_OBJECT_NAME};
+  const bool temporary = attrs->deftype == MQQDT_TEMPORARY_DYNAMIC;
+  std::string name = *stem;
+  for (int attempt = 0;; ++attempt) {
+    if (generated) name = *stem + UniqueSuffix();
+    if (!LoadQueue(*db_, name) && !LoadModel(*db_, name)) break;
+    if (!generated || attempt == 100) throw MqiFailure{MQRC_OBJECT_ALREADY_EXISTS};
+  }
+  InsertQueue(*db_, name, *attrs, temporary ? owner : "");
+  std::optional<QueueRow> row = LoadQueue(*db_, name);
+  tx.Commit();
+  return *row;
+}
+
+void QueueManager::DeleteTemporaryQueue(std::int64_t qid) {
+  db_->SetDurable(false);  // lost in a crash, it is deleted at the next sweep
+  WriteTransaction tx(*db_);
+  shared_->DeleteUnclaimed([&] {
+    DeleteQueueRow(*db_, qid);
+    tx.Commit();
+  });
+}
+
+bool QueueManager::DeleteDynamicQueueIfUnused(std::int64_t qid, bool purge, int slot,
+                                              std::int32_t mode) {
+  db_->SetDurable(true);
+  WriteTransaction tx(*db_);
+  const std::optional<QueueRow> queue = LoadQueue(*db_, qid);
+  if (!queue) return true;  // deleted already
+  if (purge ? UncommittedPuts(*db_, qid) > 0 : queue->depth > 0) return false;
+  return shared_->DeleteIfUnused(
+      qid,
+      [&] {
+        DeleteQueueRow(*db_, qid);
+        tx.Commit();
+      },
+      slot, mode);
 }
 
 void QueueManager::WriteDueTriggers() {

@@ -80,6 +80,22 @@ class QueueManager {
   // Triggering switched on or its criteria changed, or gets (or, on an initiation queue,
   // puts) allowed again, trigger the queues that meet the conditions.
   void ChangeQueue(std::int64_t qid, const std::function<void(QueueAttributes&)>& change);
+  // MQOPEN of model queue `model`: creates the dynamic queue its DEFTYPE says, named by
+  // `dynamic_name` (a name, or a prefix ending in '*' that a unique string replaces), and
+  // returns it; a temporary one belongs to connection `owner` (its lock id). Throws
+  // MqiFailure: MQRC_DYNAMIC_Q_NAME_ERROR for a name that is not valid,
+  // MQRC_OBJECT_ALREADY_EXISTS for a queue of that name, MQRC_UNKNOWN_OBJECT_NAME when
+  // the model is gone.
+  QueueRow CreateDynamicQueue(const std::string& model, const std::string& dynamic_name,
+                              const std::string& owner);
+  // Deletes temporary dynamic queue `qid` with its messages, whoever else has it open:
+  // its creating handle closes it, or its connection ends.
+  void DeleteTemporaryQueue(std::int64_t qid);
+  // MQCO_DELETE (MQCO_DELETE_PURGE with `purge`) of dynamic queue `qid` by a handle of
+  // `slot` with mode `mode`: deletes it unless messages are on it (committed ones are
+  // taken with `purge`), a unit of work has some, or another handle has it open; then
+  // false, which MQCLOSE gives as MQRC_Q_NOT_EMPTY.
+  bool DeleteDynamicQueueIfUnused(std::int64_t qid, bool purge, int slot, std::int32_t mode);
   // Writes the FIRST trigger messages that TRIGINT held back and that have fallen due;
   // looks at most every few tenths of a second. Waiting gets call it.
   void WriteDueTriggers();

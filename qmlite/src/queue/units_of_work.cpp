@@ -7,6 +7,14 @@
 #include "shared/liveness.h"
 
 namespace qmlite {
+namespace {
+
+// A dead connection's temporary dynamic queues go with it, as with its MQDISC.
+void DeleteQueuesOf(Database& db, const std::string& owner) {
+  for (std::int64_t qid : QueuesOwnedBy(db, owner)) DeleteQueueRow(db, qid);
+}
+
+}  // namespace
 
 void CommitUnitOfWork(Database& db, SharedState& shared, UnitOfWork& uow) {
   const std::vector<ClaimInfo> claims = shared.ClaimsOf(uow.slot);
@@ -81,21 +89,27 @@ int SweepDeadConnections(Database& db, SharedState& shared, const std::string& l
       }
     }
     DropPuts(db, owner.lock_id);
+    DeleteQueuesOf(db, owner.lock_id);
     tx.Commit();
     shared.FreeSlot(owner);
     RemoveLockFile(lock_dir, owner.lock_id);
     ++swept;
   }
-  // Puts of units of work that have no slot: their shared state was lost with a restart.
+  // Puts and temporary queues of connections that have no slot: their shared state was
+  // lost with a restart.
   std::set<std::string> with_slot;
   for (const SlotOwner& owner : shared.SlotsInUse(-1)) with_slot.insert(owner.lock_id);
-  for (const std::string& uow : UnitsOfWorkWithPuts(db)) {
+  std::set<std::string> slotless;
+  for (const std::string& uow : UnitsOfWorkWithPuts(db)) slotless.insert(uow);
+  for (const std::string& owner : QueueOwners(db)) slotless.insert(owner);
+  for (const std::string& uow : slotless) {
     if (with_slot.count(uow)) continue;
     std::optional<FileDescriptor> lock = TakeOverIfGone(lock_dir, uow);
     if (!lock) continue;
     db.SetDurable(true);
     WriteTransaction tx(db);
     DropPuts(db, uow);
+    DeleteQueuesOf(db, uow);
     tx.Commit();
     RemoveLockFile(lock_dir, uow);
     ++swept;

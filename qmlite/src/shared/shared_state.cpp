@@ -650,11 +650,19 @@ std::vector<HandleInfo> SharedState::HandlesOn(std::int64_t qid) {
   return handles;
 }
 
-bool SharedState::AnyHandleOn(std::int64_t qid) const {
+bool SharedState::AnyHandleOn(std::int64_t qid, int own_slot, std::int32_t own_mode) const {
   bool any = false;
-  EachSlotInUse([&](int, const SharedSlot& s) {
+  bool own_seen = false;
+  EachSlotInUse([&](int i, const SharedSlot& s) {
     const std::uint32_t count = Bounded(s.handle_count.load(), kHandleCount, "a handle count");
-    for (std::uint32_t k = 0; k < count && !any; ++k) any = s.handles[k].qid == qid;
+    for (std::uint32_t k = 0; k < count && !any; ++k) {
+      if (s.handles[k].qid != qid) continue;
+      if (i == own_slot && s.handles[k].mode == own_mode && !own_seen) {
+        own_seen = true;
+        continue;
+      }
+      any = true;
+    }
   });
   return any;
 }
@@ -677,10 +685,11 @@ void SharedState::DeleteUnclaimed(const std::function<void()>& remove) {
   WakeAll();
 }
 
-bool SharedState::DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove) {
+bool SharedState::DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove,
+                                 int own_slot, std::int32_t own_mode) {
   {
     HeldMutex lock(*this);
-    if (AnyHandleOn(qid) || AnyClaimOn(qid)) return false;
+    if (AnyHandleOn(qid, own_slot, own_mode) || AnyClaimOn(qid)) return false;
     remove();
     MoveAllArrivals();
   }

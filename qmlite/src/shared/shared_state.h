@@ -194,7 +194,10 @@ class SharedState {
   // it only when no handle has queue `qid` open and nothing on it is claimed, and says
   // whether it did.
   void DeleteUnclaimed(const std::function<void()>& remove);
-  bool DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove);
+  // A handle of `own_slot` with `own_mode` on the queue (the one being closed) does not
+  // count as a use.
+  bool DeleteIfUnused(std::int64_t qid, const std::function<void()>& remove, int own_slot = -1,
+                      std::int32_t own_mode = 0);
 
   bool quiescing() const;
   void SetQuiescing(bool quiescing);
@@ -251,7 +254,8 @@ class SharedState {
   void EachSlotInUse(F&& f) const;
   // Under the mutex.
   OpenCounts CountsHeld(std::int64_t qid) const;
-  bool AnyHandleOn(std::int64_t qid) const;
+  // A handle of `own_slot` with `own_mode` (one, the handle being closed) is not counted.
+  bool AnyHandleOn(std::int64_t qid, int own_slot, std::int32_t own_mode) const;
   bool AnyClaimOn(std::int64_t qid) const;
   // Under the mutex, before the count that covers the claim is lowered: the claim on
   // message `seq` of queue `qid` goes, with its message removed, or (`removed` false)

@@ -26,7 +26,9 @@ namespace {
 // `rank` is 9 less the priority the message was queued at, so that delivery order is
 // (rank, seq) ascending; `put_ms` is the wall-clock time of the put, for expiry.
 // `depth` of a queue counts its rows of both states; only the inserts and deletes of
-// queue/messages.cpp move it.
+// queue/messages.cpp move it. A temporary dynamic queue's `owner` is the lock id of the
+// connection that created it, which it does not outlive. Model queues are definitions
+// only: their attribute columns are those of `queues`.
 //
 // The columns a get reads come before the body, so that reading them never walks a long
 // body's overflow pages. A body of more than kInlineBodyBytes is kept in `bodies` (the
@@ -53,7 +55,9 @@ CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS queues(
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL UNIQUE,
-  depth INTEGER NOT NULL DEFAULT 0);
+  depth INTEGER NOT NULL DEFAULT 0,
+  owner TEXT);
+CREATE TABLE IF NOT EXISTS models(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
 CREATE TABLE IF NOT EXISTS processes(name TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS messages()SQL") +
          kMessageColumns + R"SQL();
@@ -125,6 +129,7 @@ struct ObjectTable {
   const char* info_sql;
 };
 constexpr ObjectTable kQueues{"queues", "PRAGMA table_info(queues)"};
+constexpr ObjectTable kModels{"models", "PRAGMA table_info(models)"};
 constexpr ObjectTable kProcesses{"processes", "PRAGMA table_info(processes)"};
 constexpr ObjectTable kMessages{"messages", "PRAGMA table_info(messages)"};
 
@@ -256,6 +261,7 @@ void Database::CreateSchema() {
   WriteTransaction tx(*this);
   Exec(Schema().c_str());
   AddMissingColumns(*this, kQueues, QueueAttributeTable());
+  AddMissingColumns(*this, kModels, QueueAttributeTable());
   AddMissingColumns(*this, kProcesses, ProcessAttributeTable());
   SetMeta("schema", kSchemaVersion);
   tx.Commit();
@@ -264,7 +270,9 @@ void Database::CreateSchema() {
 void Database::Upgrade() {
   // A read first, so the common case (a file of this version) takes no write lock.
   if (Meta("schema") == std::string(kSchemaVersion) && HasTable(*this, "trigger_state") &&
+      HasTable(*this, "models") && Columns(*this, kQueues).count("owner") &&
       !LacksColumns(*this, kQueues, QueueAttributeTable()) &&
+      !LacksColumns(*this, kModels, QueueAttributeTable()) &&
       !LacksColumns(*this, kProcesses, ProcessAttributeTable())) {
     return;
   }
@@ -297,8 +305,10 @@ void Database::Upgrade() {
     }
   }
   if (version != std::string(kSchemaVersion)) RebuildMessages();
-  Exec(Schema().c_str());  // tables, indexes and triggers added since
+  Exec(Schema().c_str());  // tables, indexes and triggers added since: model queues too
+  if (!Columns(*this, kQueues).count("owner")) Exec("ALTER TABLE queues ADD COLUMN owner TEXT");
   AddMissingColumns(*this, kQueues, QueueAttributeTable());
+  AddMissingColumns(*this, kModels, QueueAttributeTable());
   AddMissingColumns(*this, kProcesses, ProcessAttributeTable());
   SetMeta("schema", kSchemaVersion);
   tx.Commit();
