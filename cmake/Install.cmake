@@ -1,9 +1,9 @@
 # Install rules and the Debian package: `vantrel` (and `qmlite` when it is built) to bin,
-# their man pages to share/man/man1 and the copyright and changelog to share/doc/vantrel,
-# compressed as Debian has them. `cpack -G DEB` in the build folder makes vantrel_*.deb
-# with the programs stripped; its dependencies come from dpkg-shlibdeps (package
-# dpkg-dev), and it recommends ca-certificates, the CA store libcurl verifies HTTPS
-# listeners against.
+# qmlite's libmqm_r.so and headers to lib/qmlite, their man pages to share/man/man1 and
+# the copyright and changelog to share/doc/vantrel, compressed as Debian has them.
+# `cpack -G DEB` in the build folder makes vantrel_*.deb with the programs stripped; its
+# dependencies come from dpkg-shlibdeps (package dpkg-dev), and it recommends
+# ca-certificates, the CA store libcurl verifies HTTPS listeners against.
 include(GNUInstallDirs)
 
 install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -36,6 +36,13 @@ if(NOT WIN32)
   install(FILES ${_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_gz}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+# qmlite as IBM MQ's tree for programs written for IBM MQ: MQINC=lib/qmlite/inc,
+# MQLIB=lib/qmlite/lib64 (libmqm_r.so, and libmqm.so linked to it).
+if(TARGET qmlite_mqm)
+  install(TARGETS qmlite_mqm LIBRARY DESTINATION lib/qmlite/lib64)
+  install(FILES ${QMLITE_MQM_DIR}/lib64/libmqm.so DESTINATION lib/qmlite/lib64)
+  install(DIRECTORY ${QMLITE_MQM_DIR}/inc/ DESTINATION lib/qmlite/inc)
 endif()
 
 set(CPACK_GENERATOR DEB)
