@@ -165,7 +165,15 @@ MqscOptions ReadOptions(const MqscCommand& command) {
 }
 
 void ApplyQueueAttributes(const MqscCommand& command, QueueAttributes& attrs) {
-  Apply(command, QueueAttributeTable(), "QLOCAL", attrs);
+  const bool model = command.object == MqscObject::kQmodel;
+  for (const MqscAttribute& attr : command.attributes) {
+    if (attr.keyword != "DEFTYPE") continue;
+    if (!model) {
+      throw MqscError("DEFTYPE belongs to QMODEL only: a local queue is PREDEFINED", attr.end);
+    }
+    if (attr.value == "PREDEFINED") throw MqscError("a QMODEL is TEMPDYN or PERMDYN", attr.end);
+  }
+  Apply(command, QueueAttributeTable(), model ? "QMODEL" : "QLOCAL", attrs);
 }
 
 void ApplyProcessAttributes(const MqscCommand& command, ProcessAttributes& attrs) {

@@ -25,7 +25,7 @@ MqscOptions ReadOptions(const MqscCommand& command);
 // Applies the attributes of a DEFINE or ALTER to `attrs` (on a copy: `attrs` is changed
 // only when every attribute is valid), passing over the options. Throws MqscError for an
 // unknown or fixed keyword, a missing or unexpected value, a bad number, a value too
-// long or conflicting words (TRIGGER with NOTRIGGER).
+// long or conflicting words (TRIGGER with NOTRIGGER). DEFTYPE is a QMODEL's only.
 void ApplyQueueAttributes(const MqscCommand& command, QueueAttributes& attrs);
 void ApplyProcessAttributes(const MqscCommand& command, ProcessAttributes& attrs);
 void ApplyQueueManagerAttributes(const MqscCommand& command, QueueManagerAttributes& attrs);

@@ -1,4 +1,4 @@
-// DISPLAY tokens of QLOCAL, PROCESS, QMGR, QSTATUS and QMSTATUS, their selection, the
+// DISPLAY tokens of QLOCAL, QMODEL, PROCESS, QMGR, QSTATUS and QMSTATUS, their selection, the
 // WHERE test and the two-column layout.
 #include "mqsc_display.h"
 
@@ -153,6 +153,12 @@ DisplayObject QueueDisplay(const std::string& name, const QueueAttributes& attrs
   body.push_back(NumberToken("OPPROCS", status.opprocs));
   DisplayObject object = Named("QUEUE", name, std::move(body));
   object.head.push_back(WordToken("TYPE", "QLOCAL"));
+  return object;
+}
+
+DisplayObject ModelDisplay(const std::string& name, const QueueAttributes& attrs) {
+  DisplayObject object = Named("QUEUE", name, TableTokens(QueueAttributeTable(), attrs));
+  object.head.push_back(WordToken("TYPE", "QMODEL"));
   return object;
 }
 

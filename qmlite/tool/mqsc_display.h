@@ -39,6 +39,8 @@ struct DisplayObject {
 // CURDEPTH, IPPROCS and OPPROCS come from `status`.
 DisplayObject QueueDisplay(const std::string& name, const QueueAttributes& attrs,
                            const QueueStatusInfo& status);
+// A model queue: its attributes (DEFTYPE among them), no status.
+DisplayObject ModelDisplay(const std::string& name, const QueueAttributes& attrs);
 DisplayObject ProcessDisplay(const std::string& name, const ProcessAttributes& attrs);
 DisplayObject QueueManagerDisplay(const std::string& name, const QueueManagerAttributes& attrs);
 // DISPLAY QSTATUS TYPE(QUEUE): CURDEPTH, IPPROCS, OPPROCS and UNCOM (NO, or the number

@@ -224,9 +224,10 @@ struct NamedObject {
 };
 // IBM's list of synonyms gives PROC for PROCESS, its command pages PRO.
 constexpr NamedObject kObjects[] = {
-    {"QLOCAL", "QL", "", MqscObject::kQlocal},        {"QUEUE", "Q", "", MqscObject::kQueue},
-    {"PROCESS", "PRO", "PROC", MqscObject::kProcess}, {"QMGR", "", "", MqscObject::kQmgr},
-    {"QSTATUS", "QS", "", MqscObject::kQstatus},      {"QMSTATUS", "", "", MqscObject::kQmstatus},
+    {"QLOCAL", "QL", "", MqscObject::kQlocal},   {"QMODEL", "QM", "", MqscObject::kQmodel},
+    {"QUEUE", "Q", "", MqscObject::kQueue},      {"PROCESS", "PRO", "PROC", MqscObject::kProcess},
+    {"QMGR", "", "", MqscObject::kQmgr},         {"QSTATUS", "QS", "", MqscObject::kQstatus},
+    {"QMSTATUS", "", "", MqscObject::kQmstatus},
 };
 
 bool Named(const std::string& word, const char* name, const char* synonym) {
@@ -238,10 +239,11 @@ bool Takes(MqscVerb verb, MqscObject object) {
   switch (verb) {
     case MqscVerb::kDefine:
     case MqscVerb::kDelete:
-      return object == MqscObject::kQlocal || object == MqscObject::kProcess;
+      return object == MqscObject::kQlocal || object == MqscObject::kQmodel ||
+             object == MqscObject::kProcess;
     case MqscVerb::kAlter:
-      return object == MqscObject::kQlocal || object == MqscObject::kProcess ||
-             object == MqscObject::kQmgr;
+      return object == MqscObject::kQlocal || object == MqscObject::kQmodel ||
+             object == MqscObject::kProcess || object == MqscObject::kQmgr;
     case MqscVerb::kClear:
       return object == MqscObject::kQlocal;
     case MqscVerb::kDisplay:

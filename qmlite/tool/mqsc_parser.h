@@ -1,7 +1,7 @@
 // Reads qmlite's subset of MQSC as runmqsc does: joins continued input lines into
 // commands, and parses one command into its verb, object type, object name,
 // KEYWORD(value) attributes and WHERE filter. Verbs and object types are taken whole or
-// by IBM's synonyms (DEF, ALT, DIS, QL, Q, QS, PRO or PROC). Unquoted words and values
+// by IBM's synonyms (DEF, ALT, DIS, QL, QM, Q, QS, PRO or PROC). Unquoted words and values
 // are folded to upper case; '...' keeps case, '' is a quote.
 #pragma once
 
@@ -35,7 +35,7 @@ class MqscUnknownCommand : public MqscError {
 
 enum class MqscVerb { kDefine, kAlter, kDelete, kClear, kDisplay, kPing, kEnd };
 // kQueue is DISPLAY QUEUE, which shows queues of every type; kNone is END's.
-enum class MqscObject { kNone, kQlocal, kQueue, kProcess, kQmgr, kQstatus, kQmstatus };
+enum class MqscObject { kNone, kQlocal, kQmodel, kQueue, kProcess, kQmgr, kQstatus, kQmstatus };
 
 struct MqscAttribute {
   std::string keyword;               // upper case

@@ -1,6 +1,6 @@
-// MQSC execution: DEFINE, ALTER, DELETE, CLEAR and DISPLAY of QLOCAL and PROCESS objects,
-// ALTER, DISPLAY and PING QMGR, DISPLAY QUEUE, QSTATUS and QMSTATUS; and the reading of
-// an input stream as runmqsc reads it.
+// MQSC execution: DEFINE, ALTER, DELETE and DISPLAY of QLOCAL, QMODEL and PROCESS objects,
+// CLEAR QLOCAL, ALTER, DISPLAY and PING QMGR, DISPLAY QUEUE, QSTATUS and QMSTATUS; and the
+// reading of an input stream as runmqsc reads it.
 #include "mqsc_runner.h"
 
 #include <cstdio>
@@ -27,6 +27,8 @@ std::string RefusalLines(const AdminError& e, const std::string& name) {
   switch (e.reason()) {
     case MQRC_UNKNOWN_OBJECT_NAME:
       return amq::ObjectNotFound(name);
+    case MQRC_OBJECT_ALREADY_EXISTS:
+      return amq::kObjectExists;
     case MQRC_OBJECT_IN_USE:
       return amq::kObjectInUse;
     case MQRC_Q_NOT_EMPTY:
@@ -38,9 +40,11 @@ std::string RefusalLines(const AdminError& e, const std::string& name) {
   }
 }
 
-// What DEFINE and ALTER do with one kind of object definition.
+// What DEFINE and ALTER do with one kind of object definition; a DEFINE starts from
+// `defaults`.
 template <typename Record>
 struct Definitions {
+  Record defaults;
   const char* created;
   const char* changed;
   std::function<std::optional<Record>(const std::string&)> find;
@@ -54,7 +58,7 @@ struct Definitions {
 template <typename Record>
 void Define(const Definitions<Record>& kind, const MqscCommand& command, std::ostream& out) {
   const MqscOptions options = ReadOptions(command);
-  Record attrs;
+  Record attrs = kind.defaults;
   kind.apply(command, attrs);
   if (options.like) {
     const std::optional<Record> like = kind.find(*options.like);
@@ -79,13 +83,16 @@ void Alter(const Definitions<Record>& kind, const MqscCommand& command, std::ost
   out << kind.changed << '\n';
 }
 
+// A queue made LIKE a dynamic one is PREDEFINED, as every queue DEFINE QLOCAL makes.
 Definitions<QueueAttributes> Queues(Admin& admin) {
   Admin* a = &admin;
-  return {amq::kQueueCreated,
+  return {QueueAttributes(),
+          amq::kQueueCreated,
           amq::kQueueChanged,
           [a](const std::string& name) { return a->FindQueue(name); },
           ApplyQueueAttributes,
-          [a](const std::string& name, const QueueAttributes& attrs, bool replace) {
+          [a](const std::string& name, QueueAttributes attrs, bool replace) {
+            attrs.deftype = MQQDT_PREDEFINED;
             a->DefineQueue(name, attrs, replace);
           },
           [a](const std::string& name, const std::function<void(QueueAttributes&)>& edit) {
@@ -93,9 +100,28 @@ Definitions<QueueAttributes> Queues(Admin& admin) {
           }};
 }
 
+// A model queue is TEMPDYN unless its DEFINE says otherwise, as IBM MQ's default model.
+Definitions<QueueAttributes> Models(Admin& admin) {
+  Admin* a = &admin;
+  QueueAttributes defaults;
+  defaults.deftype = MQQDT_TEMPORARY_DYNAMIC;
+  return {defaults,
+          amq::kQueueCreated,
+          amq::kQueueChanged,
+          [a](const std::string& name) { return a->FindModel(name); },
+          ApplyQueueAttributes,
+          [a](const std::string& name, const QueueAttributes& attrs, bool replace) {
+            a->DefineModel(name, attrs, replace);
+          },
+          [a](const std::string& name, const std::function<void(QueueAttributes&)>& edit) {
+            a->AlterModel(name, edit);
+          }};
+}
+
 Definitions<ProcessAttributes> Processes(Admin& admin) {
   Admin* a = &admin;
-  return {amq::kProcessCreated,
+  return {ProcessAttributes(),
+          amq::kProcessCreated,
           amq::kProcessChanged,
           [a](const std::string& name) { return a->FindProcess(name); },
           ApplyProcessAttributes,
@@ -159,11 +185,32 @@ std::vector<std::string> QueuesNamed(Admin& admin, const std::string& pattern) {
   return {pattern};
 }
 
+void DisplayModels(Admin& admin, const MqscCommand& command, const DisplaySelection& asked,
+                   std::ostream& out) {
+  std::vector<std::string> names = Matching(admin.ModelNames(), command.name);
+  Display(
+      command, Effective(asked, command, {}), ModelDisplay("", QueueAttributes()), names,
+      [&](const std::string& name) -> std::vector<DisplayObject> {
+        const std::optional<QueueAttributes> attrs = admin.FindModel(name);
+        if (!attrs) return {};  // deleted meanwhile
+        return {ModelDisplay(name, *attrs)};
+      },
+      amq::kQueueDetails, out);
+}
+
+// DISPLAY QUEUE shows the local queues, or with TYPE(QMODEL) the model queues.
 void DisplayQueues(Admin& admin, const MqscCommand& command, std::ostream& out) {
   const DisplaySelection asked = ParseDisplaySelection(command);
-  if (asked.type && *asked.type->value != "QLOCAL" && *asked.type->value != "QL" &&
-      *asked.type->value != "ALL") {
-    throw MqscError("qmlite has local queues only: TYPE(QLOCAL) or TYPE(ALL)", asked.type->end);
+  const std::string type = asked.type ? *asked.type->value : "QLOCAL";
+  if (command.object == MqscObject::kQmodel || type == "QMODEL" || type == "QM") {
+    DisplayModels(admin, command, asked, out);
+    return;
+  }
+  if (type != "QLOCAL" && type != "QL" && type != "ALL") {
+    throw MqscError(
+        "qmlite has local and model queues only: TYPE(QLOCAL), TYPE(QMODEL) or "
+        "TYPE(ALL)",
+        asked.type->end);
   }
   Display(
       command, Effective(asked, command, {}), QueueDisplay("", QueueAttributes(), {}),
@@ -295,11 +342,33 @@ void RunQueueManagerStatusCommand(Admin& admin, const MqscCommand& command, std:
   out << amq::kQueueManagerStatusDetails << '\n' << Columns(texts);
 }
 
+void RunModelCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
+  switch (command.verb) {
+    case MqscVerb::kDefine:
+      Define(Models(admin), command, out);
+      return;
+    case MqscVerb::kAlter:
+      Alter(Models(admin), command, out);
+      return;
+    case MqscVerb::kDelete:
+      ReadOptions(command);
+      RequireNoAttributes(command);
+      admin.DeleteModel(command.name);
+      out << amq::kQueueDeleted << '\n';
+      return;
+    default:
+      DisplayQueues(admin, command, out);
+  }
+}
+
 void RunCommand(Admin& admin, const MqscCommand& command, std::ostream& out) {
   switch (command.object) {
     case MqscObject::kQlocal:
     case MqscObject::kQueue:
       RunQueueCommand(admin, command, out);
+      return;
+    case MqscObject::kQmodel:
+      RunModelCommand(admin, command, out);
       return;
     case MqscObject::kProcess:
       RunProcessCommand(admin, command, out);

@@ -236,7 +236,8 @@ void Admin::DefineQueue(const std::string& name, const QueueAttributes& attrs, b
     std::optional<QueueRow> existing;
     {
       WriteTransaction tx(db);
-      if (LoadModel(db, name)) throw AdminError("model queue " + Quoted(name) + " exists");
+      if (LoadModel(db, name))
+        throw AdminError("model queue " + Quoted(name) + " exists", MQRC_OBJECT_ALREADY_EXISTS);
       existing = LoadQueue(db, name);
       if (existing && !replace) throw AdminError("queue " + Quoted(name) + " already exists");
       if (existing && existing->attrs.deftype != MQQDT_PREDEFINED) {
@@ -296,9 +297,11 @@ void Admin::DefineModel(const std::string& name, const QueueAttributes& attrs, b
     Database& db = qm_->db();
     db.SetDurable(true);
     WriteTransaction tx(db);
-    if (LoadQueue(db, name)) throw AdminError("local queue " + Quoted(name) + " exists");
+    if (LoadQueue(db, name))
+      throw AdminError("local queue " + Quoted(name) + " exists", MQRC_OBJECT_ALREADY_EXISTS);
     if (LoadModel(db, name) && !replace) {
-      throw AdminError("model queue " + Quoted(name) + " already exists");
+      throw AdminError("model queue " + Quoted(name) + " already exists",
+                       MQRC_OBJECT_ALREADY_EXISTS);
     }
     SaveModel(db, name, attrs);
     tx.Commit();
@@ -311,7 +314,9 @@ void Admin::AlterModel(const std::string& name, const std::function<void(QueueAt
     db.SetDurable(true);
     WriteTransaction tx(db);
     std::optional<QueueAttributes> attrs = LoadModel(db, name);
-    if (!attrs) throw AdminError("model queue " + Quoted(name) + " does not exist");
+    if (!attrs) {
+      throw AdminError("model queue " + Quoted(name) + " does not exist", MQRC_UNKNOWN_OBJECT_NAME);
+    }
     edit(*attrs);
     CheckModel(name, *attrs);
     SaveModel(db, name, *attrs);
@@ -325,7 +330,7 @@ void Admin::DeleteModel(const std::string& name) {
     db.SetDurable(true);
     WriteTransaction tx(db);
     if (!qmlite::DeleteModel(db, name)) {
-      throw AdminError("model queue " + Quoted(name) + " does not exist");
+      throw AdminError("model queue " + Quoted(name) + " does not exist", MQRC_UNKNOWN_OBJECT_NAME);
     }
     tx.Commit();
   });

@@ -1,8 +1,8 @@
 // A runmqsc-style script through `qmlite mqsc`, command by command with the answer
 // runmqsc gives: END, DELETE with PURGE and NOPURGE, DELETE PROCESS, IBM's synonyms,
-// generic names, DEFINE ... LIKE, HARDENBO, IPPROCS and OPPROCS, WHERE with each
-// operator, DISPLAY QSTATUS TYPE(HANDLE), PING QMGR and DISPLAY QMSTATUS, syntax errors
-// and refusals; the echo, the summary and runmqsc's exit statuses.
+// generic names, DEFINE ... LIKE, QMODEL and DEFTYPE, HARDENBO, IPPROCS and OPPROCS, WHERE with
+// each operator, DISPLAY QSTATUS TYPE(HANDLE), PING QMGR and DISPLAY QMSTATUS, syntax errors and
+// refusals; the echo, the summary and runmqsc's exit statuses.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -163,6 +163,36 @@ TEST_F(MqscScript, AnswersEveryCommandAsRunmqscDoes) {
        "DIS QL(*) WHERE(TRIGGER EQ YES)\n"
        "qmlite: WHERE cannot test TRIGGER, which takes no value\n",
        kSyntax},
+      {"DEFINE QMODEL(APP.REPLY.MODEL) DESCR('replies')\n", "AMQ8006I: IBM MQ queue created.\n"},
+      {"DEF QM(APP.KEEP.MODEL) LIKE(APP.REPLY.MODEL) DEFTYPE(PERMDYN)\n",
+       "AMQ8006I: IBM MQ queue created.\n"},
+      {"DIS QM(APP.*) DEFTYPE DESCR\n",
+       std::string(kQueue) + "   QUEUE(APP.KEEP.MODEL)                   TYPE(QMODEL)\n" +
+           "   DEFTYPE(PERMDYN)                        DESCR(replies)\n" + kQueue +
+           "   QUEUE(APP.REPLY.MODEL)                  TYPE(QMODEL)\n" +
+           "   DEFTYPE(TEMPDYN)                        DESCR(replies)\n"},
+      {"DIS Q(APP.*) TYPE(QMODEL)\n",
+       std::string(kQueue) + "   QUEUE(APP.KEEP.MODEL)                   TYPE(QMODEL)\n" + kQueue +
+           "   QUEUE(APP.REPLY.MODEL)                  TYPE(QMODEL)\n"},
+      {"DIS QL(APP.IN) DEFTYPE\n", std::string(kQueue) +
+                                       "   QUEUE(APP.IN)                           TYPE(QLOCAL)\n" +
+                                       "   DEFTYPE(PREDEFINED)\n"},
+      {"DEFINE QLOCAL(APP.REPLY.MODEL)\n", "AMQ8150E: IBM MQ object already exists.\n", kFailed},
+      {"DEFINE QMODEL(APP.IN)\n", "AMQ8150E: IBM MQ object already exists.\n", kFailed},
+      {"DEFINE QLOCAL(APP.TEMP) DEFTYPE(TEMPDYN)\n",
+       "AMQ8405I: Syntax error detected at or near end of command segment below:-\n"
+       "DEFINE QLOCAL(APP.TEMP) DEFTYPE(TEMPDYN)\n"
+       "qmlite: DEFTYPE belongs to QMODEL only: a local queue is PREDEFINED\n",
+       kSyntax},
+      {"ALTER QM(APP.KEEP.MODEL) DEFTYPE(PREDEFINED)\n",
+       "AMQ8405I: Syntax error detected at or near end of command segment below:-\n"
+       "ALTER QM(APP.KEEP.MODEL) DEFTYPE(PREDEFINED)\n"
+       "qmlite: a QMODEL is TEMPDYN or PERMDYN\n",
+       kSyntax},
+      {"ALTER QMODEL(APP.KEEP.MODEL) DESCR('kept')\n", "AMQ8008I: IBM MQ queue changed.\n"},
+      {"DELETE QMODEL(APP.KEEP.MODEL)\n", "AMQ8007I: IBM MQ queue deleted.\n"},
+      {"DISPLAY QMODEL(APP.KEEP.MODEL)\n", "AMQ8147E: IBM MQ object APP.KEEP.MODEL not found.\n",
+       kFailed},
       {"DEFINE PROCESS(APP.PROC) APPLICID('/bin/true')\n", "AMQ8010I: IBM MQ process created.\n"},
       {"DEFINE PROCESS(APP.PROC2) LIKE(APP.PROC) USERDATA('-v')\n",
        "AMQ8010I: IBM MQ process created.\n"},
