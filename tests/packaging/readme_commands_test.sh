@@ -66,7 +66,7 @@ awk -v dir="$work" -v port="$port" '
 
 mkdir -p "$work/tree"
 ln -s "$build_dir" "$work/tree/build"
-for f in man scripts; do ln -s "$source_dir/$f" "$work/tree/$f"; done
+for f in man qmlite scripts; do ln -s "$source_dir/$f" "$work/tree/$f"; done
 
 ran=0
 for block in "$work"/block*.sh; do
