@@ -1,13 +1,15 @@
 // qmlite across processes: a second process gets what the first has not got, several
 // getters never share a message, an attribute changed by another process and an
 // exclusive open held by one count at once, a killed process's unit of work comes back
-// with raised backout counts, committed work survives a crash, and QMLITE_FAIL injects
-// failures into chosen calls.
+// with raised backout counts, committed work survives a crash and kills at random
+// instants, and QMLITE_FAIL injects failures into chosen calls.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -312,6 +314,113 @@ TEST_F(ProcessTest, CommittedWorkSurvivesAProcessCrash) {
   auto messages = admin.Browse("Q1");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].body, "durable");
+}
+
+// Gets Q1's messages under syncpoint, saying "G <body>" after each get and "C" after each
+// MQCMIT, one every seven gets, and "E" once Q1 is empty; then waits to be killed.
+const ChildBody kGetAndCommitUntilKilled("get-and-commit-until-killed", [](MQHCONN h, Child& self) {
+  MQHOBJ q;
+  if (Child::OpenQ1(h, MQOO_INPUT_AS_Q_DEF, &q) != MQRC_NONE) return 1;
+  std::string body;
+  for (int got = 1; Child::GetUnderSyncpoint(h, q, &body) == MQRC_NONE; ++got) {
+    self.Say("G " + body);
+    if (got % 7 != 0) continue;
+    MQLONG cc, rc;
+    MQCMIT(h, &cc, &rc);
+    if (cc != MQCC_OK) return 1;
+    self.Say("C");
+  }
+  self.Say("E");
+  self.Hear();
+  return 0;
+});
+
+// A getter killed at random instants, inside its MQCMITs and the deletions behind them
+// among others, loses nothing and repeats nothing: each time, the gets whose commit
+// returned are gone for good, the open unit of work comes back whole with each backout
+// count raised once (or, killed as its commit took effect, is gone whole), the get the
+// kill may have cut short is raised once at most, and no other message is touched.
+TEST_F(ProcessTest, AGetterKilledAtRandomInstantsLosesAndRepeatsNothing) {
+  constexpr int kMessages = 1500;
+  PutMany(kMessages);
+  std::vector<std::string> order;         // Q1's messages in delivery order
+  std::map<std::string, MQLONG> backout;  // of each message Q1 still holds
+  for (int i = 0; i < kMessages; ++i) {
+    order.push_back("m" + std::to_string(i));
+    backout[order.back()] = 0;
+  }
+  std::mt19937 random(27);
+  for (int round = 0; round < 16 && !backout.empty(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::string> remaining;
+    for (const std::string& body : order) {
+      if (backout.count(body)) remaining.push_back(body);
+    }
+    std::vector<std::string> committed, open;
+    bool emptied = false;
+    const auto take = [&](const std::string& line) {
+      if (line == "C") {
+        committed.insert(committed.end(), open.begin(), open.end());
+        open.clear();
+      } else if (line == "E") {
+        emptied = true;
+      } else {
+        ASSERT_EQ(line.substr(0, 2), "G ");
+        open.push_back(line.substr(2));
+      }
+    };
+    {
+      Child child(kGetAndCommitUntilKilled);
+      // Killed after its first commit, which starts what later ones find ready.
+      while (committed.empty() && !emptied) take(child.Hear());
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(std::uniform_int_distribution<int>(0, 2000)(random)));
+      child.Kill();
+      ASSERT_EQ(child.Wait(), Child::kKilled);
+      for (std::string line; !(line = child.Hear()).empty();) take(line);
+    }
+    // The child got the messages in delivery order, backed out ones in their places.
+    std::vector<std::string> reported = committed;
+    reported.insert(reported.end(), open.begin(), open.end());
+    ASSERT_LE(reported.size(), remaining.size());
+    ASSERT_TRUE(std::equal(reported.begin(), reported.end(), remaining.begin()));
+    const std::string cut_short =
+        emptied || reported.size() == remaining.size() ? "" : remaining[reported.size()];
+
+    MQHCONN h = Connect();  // sweeps the dead connection
+    Disconnect(h);
+    std::map<std::string, MQLONG> left;
+    for (const qmlite::StoredMessage& m : qmlite::Admin(home_, "QM1").Browse("Q1")) {
+      ASSERT_TRUE(left.emplace(m.body, m.md.BackoutCount).second) << m.body << " twice";
+    }
+    EXPECT_EQ(Depth("Q1"), static_cast<std::int64_t>(left.size()));
+    for (const std::string& body : committed) EXPECT_EQ(left.count(body), 0u) << body;
+    // A unit of work of seven gets may have been committed as the kill came.
+    const bool open_committed = !open.empty() && !left.count(open.front());
+    if (open_committed) {
+      EXPECT_EQ(open.size(), 7u);
+    }
+    for (const std::string& body : open) {
+      if (open_committed) {
+        EXPECT_EQ(left.count(body), 0u) << body;
+      } else {
+        ASSERT_EQ(left.count(body), 1u) << body;
+        EXPECT_EQ(left[body], backout[body] + 1) << body;
+      }
+    }
+    for (const auto& [body, count] : left) {
+      if (body == cut_short) {
+        EXPECT_TRUE(count == backout[body] || (!open_committed && count == backout[body] + 1))
+            << body;
+      } else if (std::find(open.begin(), open.end(), body) == open.end()) {
+        ASSERT_EQ(backout.count(body), 1u) << body << " came back";
+        EXPECT_EQ(count, backout[body]) << body;
+      }
+    }
+    EXPECT_EQ(left.size(), remaining.size() - committed.size() - (open_committed ? open.size() : 0))
+        << "nothing else is lost";
+    backout = left;
+  }
 }
 
 TEST_F(ProcessTest, InjectedFaultsFailTheChosenCallsWithoutEffect) {
