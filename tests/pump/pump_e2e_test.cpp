@@ -49,6 +49,22 @@ std::vector<std::string> Args(std::vector<std::string> flags) {
   return args;
 }
 
+// Three 60-byte messages under a byte limit `limit` that the second one's 120 bytes pass or
+// reach: the batch ends after the second either way.
+Scenario CommitsAfterTheSecondOfThree60ByteMessages(const std::string& name,
+                                                    const std::string& limit) {
+  return Scenario(name)
+      .Messages({BodyOf(60), BodyOf(60), BodyOf(60)})
+      .Run(Args({"-w", "0", "-C", limit}))
+      .Log(Lines({Start(0),
+                  Delivered(60),
+                  Delivered(60),
+                  {Commit(2, 120)},
+                  Delivered(60),
+                  {Commit(1, 60), kNoMore},
+                  TidyUpLines()}));
+}
+
 TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
   const std::string big = BodyOf(200000);  // larger than the first get buffer
   const std::string boq = "ALTER QLOCAL(IN) BOQNAME(IN.BO) BOTHRESH(2)";
@@ -103,26 +119,8 @@ TEST(PumpE2E, BatchesEndWhenTheQueueStaysEmpty) {
                       Delivered(7),
                       {Commit(1, 7), kNoMore},
                       TidyUpLines()})),
-      Scenario("-C 100 with 60-byte messages commits after the second")
-          .Messages({BodyOf(60), BodyOf(60), BodyOf(60)})
-          .Run(Args({"-w", "0", "-C", "100"}))
-          .Log(Lines({Start(0),
-                      Delivered(60),
-                      Delivered(60),
-                      {Commit(2, 120)},
-                      Delivered(60),
-                      {Commit(1, 60), kNoMore},
-                      TidyUpLines()})),
-      Scenario("-C 120 with 60-byte messages: reaching the limit exactly commits")
-          .Messages({BodyOf(60), BodyOf(60), BodyOf(60)})
-          .Run(Args({"-w", "0", "-C", "120"}))
-          .Log(Lines({Start(0),
-                      Delivered(60),
-                      Delivered(60),
-                      {Commit(2, 120)},
-                      Delivered(60),
-                      {Commit(1, 60), kNoMore},
-                      TidyUpLines()})),
+      CommitsAfterTheSecondOfThree60ByteMessages("-C 100: the second passes the limit", "100"),
+      CommitsAfterTheSecondOfThree60ByteMessages("-C 120: the second lands on the limit", "120"),
       Scenario("-c 2 with five messages")
           .Messages({kBody, kBody, kBody, kBody, kBody})
           .Run(Args({"-w", "0", "-c", "2"}))
