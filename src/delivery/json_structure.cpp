@@ -33,7 +33,8 @@ struct Sse2 {
   static BlockClasses Classify(const char* block) {
     BlockClasses c{};
     for (int i = 0; i < 4; ++i) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + std::ptrdiff_t{16} * i));
       const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // [ to {, ] to }
       const __m128i op = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
                                                    _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))),
@@ -125,7 +126,8 @@ struct Avx2 {
     const __m256i by_low = Table(kByLow);
     const __m256i zero = _mm256_setzero_si256();
     for (int i = 0; i < 2; ++i) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * i));
+      const __m256i v =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + std::ptrdiff_t{32} * i));
       const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
       // A byte above 0x7F selects 0 from the low table as well.
       const __m256i classes =
@@ -247,7 +249,7 @@ std::uint32_t* WritePlaces(std::uint64_t places, std::uint32_t offset, std::uint
 template <int i>
 VANTREL_AVX512 void StoreSixteen(__m512i packed, __m512i base, std::uint32_t* out) {
   _mm512_storeu_si512(
-      out + 16 * i,
+      out + std::ptrdiff_t{16} * i,
       _mm512_add_epi32(base, _mm512_maskz_cvtepu8_epi32(
                                  kAll16, _mm512_maskz_extracti32x4_epi32(kAll8, packed, i))));
 }
