@@ -290,9 +290,17 @@ TEST_F(GetPutTest, WaitingGetsAreWokenByThePutThatFeedsThem) {
   const auto took = Clock::now() - start;
   ASSERT_OK(Put(hconn_, requests, "end"));
   EXPECT_EQ(child.Wait(), 0);
-  // Two waits a round trip: a 10 ms poll would take over 2 s.
-  EXPECT_LT(took, std::chrono::seconds(1))
-      << kRoundTrips << " round trips took " << std::chrono::duration<double>(took).count() << " s";
+  // Two waits a round trip: a 10 ms poll would take over 2 s. Windows is tested under
+  // wine, where every call crosses to the wine server and a loaded machine takes seconds
+  // for the calls alone; there the bound only catches gets that are never woken, which
+  // sleep out their 200 ms look-again and take over 40 s.
+#ifdef _WIN32
+  constexpr auto kBound = std::chrono::seconds(20);
+#else
+  constexpr auto kBound = std::chrono::seconds(1);
+#endif
+  EXPECT_LT(took, kBound) << kRoundTrips << " round trips took "
+                          << std::chrono::duration<double>(took).count() << " s";
 }
 
 TEST_F(GetPutTest, MessageIdIsGeneratedUnlessGivenAndSelectsWithVersion1Options) {
