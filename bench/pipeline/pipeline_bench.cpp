@@ -742,7 +742,7 @@ int main(int argc, char** argv) {
   if (opt.batch_only) phases.clear();
 
   bool wrapped_ok = true;
-  if (opt.https && !opt.bare_only) {
+  if (opt.https && !opt.bare_only && !opt.batch_only) {
     wrapped_ok = Run({phases.back().wrap[0], "-m", "/bin/sh", "-c",
                       "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt", bundle},
                      {}, "", dir + "/unshare-check.out") == 0;
