@@ -66,6 +66,12 @@ awk -v dir="$work" -v port="$port" '
 
 mkdir -p "$work/tree"
 ln -s "$build_dir" "$work/tree/build"
+# In a sanitizer build qmlite's libmqm_r.so needs the sanitizers' runtimes loaded before
+# it, so the programs a block builds against it (the IBM MQ samples, by their Makefile,
+# which takes LDFLAGS from the environment) link them.
+if readelf -d "$build_dir/mqm/lib64/libmqm_r.so" 2>/dev/null | grep -q 'libasan'; then
+  export LDFLAGS="-fsanitize=address,undefined"
+fi
 for f in man qmlite scripts; do ln -s "$source_dir/$f" "$work/tree/$f"; done
 
 ran=0
