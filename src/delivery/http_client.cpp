@@ -1,9 +1,11 @@
-// The HTTP post over libcurl. Implementation notes: the easy handle is reset before each
-// post, so no option, cookie or authentication state outlives a post, while its
-// connection cache keeps the connection to the listener open for the next one. The
-// header lists are built once per content type and the response buffer is reused, so a
-// post allocates nothing of its own on the success path with INFO off, but for the JSON
-// reader's reading of a bulk post's answer.
+// The HTTP post over libcurl. Implementation notes: the easy handle is kept for the run,
+// its options of the run set once, so its connection cache keeps the connection to the
+// listener open for the next post. Each post sets all that is its own (URL, body, header
+// list) and clears what the callbacks gather; libcurl carries no other state from one
+// transfer to the next here, as no cookie engine and no authentication beyond the URL's
+// Basic credentials are asked for. The header lists are built once per content type and
+// the response buffer is reused, so a post allocates nothing of its own on the success
+// path with INFO off, but for the JSON reader's reading of a bulk post's answer.
 // The body goes to libcurl as POSTFIELDS, so a small request leaves in one send, headers
 // and body together. libcurl sends a request again when a reused connection dies before
 // any answer (it retries on a new connection), after a redirect (not followed here), in a
@@ -122,9 +124,30 @@ HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings)) {
                    "Cannot create the HTTP client handle (curl_easy_init)");
   }
   errorBuffer_[0] = '\0';
+  SetRunOptions();
 }
 
 HttpClient::~HttpClient() = default;
+
+void HttpClient::SetRunOptions() {
+  CURL* easy = easy_.get();
+  SetOption(easy, CURLOPT_ERRORBUFFER, errorBuffer_, "CURLOPT_ERRORBUFFER");
+  SetOption(easy, CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL");
+  SetOption(easy, CURLOPT_POST, 1L, "CURLOPT_POST");
+  SetOption(easy, CURLOPT_PREREQFUNCTION, &HttpClient::OnRequestStart, "CURLOPT_PREREQFUNCTION");
+  SetOption(easy, CURLOPT_PREREQDATA, static_cast<void*>(this), "CURLOPT_PREREQDATA");
+  if (!settings_.caFile.empty()) {
+    // The file alone: libcurl would otherwise also trust the folder it was built with.
+    SetOption(easy, CURLOPT_CAINFO, settings_.caFile.c_str(), "CURLOPT_CAINFO");
+#ifndef _WIN32
+    SetOption(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr), "CURLOPT_CAPATH");
+#endif
+  }
+  SetOption(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody, "CURLOPT_WRITEFUNCTION");
+  SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(this), "CURLOPT_WRITEDATA");
+  SetOption(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader, "CURLOPT_HEADERFUNCTION");
+  SetOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(this), "CURLOPT_HEADERDATA");
+}
 
 curl_slist* HttpClient::HeadersFor(const std::string& contentType) {
   for (const auto& [type, list] : headerLists_) {
@@ -243,7 +266,6 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   curl_slist* headers = HeadersFor(contentType);
 
   CURL* easy = easy_.get();
-  curl_easy_reset(easy);
   requestsStarted_ = 0;
   repeatRefused_ = false;
   body_.clear();
@@ -252,27 +274,11 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   atBlockStart_ = true;
   callbackError_ = nullptr;
   errorBuffer_[0] = '\0';
-  SetOption(easy, CURLOPT_ERRORBUFFER, errorBuffer_, "CURLOPT_ERRORBUFFER");
-  SetOption(easy, CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL");
   SetOption(easy, CURLOPT_URL, fullURL.c_str(), "CURLOPT_URL");
-  SetOption(easy, CURLOPT_POST, 1L, "CURLOPT_POST");
   SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postdata.size()),
             "CURLOPT_POSTFIELDSIZE_LARGE");
   SetOption(easy, CURLOPT_POSTFIELDS, postdata.data(), "CURLOPT_POSTFIELDS");
-  SetOption(easy, CURLOPT_PREREQFUNCTION, &HttpClient::OnRequestStart, "CURLOPT_PREREQFUNCTION");
-  SetOption(easy, CURLOPT_PREREQDATA, static_cast<void*>(this), "CURLOPT_PREREQDATA");
   SetOption(easy, CURLOPT_HTTPHEADER, headers, "CURLOPT_HTTPHEADER");
-  if (!settings_.caFile.empty()) {
-    // The file alone: libcurl would otherwise also trust the folder it was built with.
-    SetOption(easy, CURLOPT_CAINFO, settings_.caFile.c_str(), "CURLOPT_CAINFO");
-#ifndef _WIN32
-    SetOption(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr), "CURLOPT_CAPATH");
-#endif
-  }
-  SetOption(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody, "CURLOPT_WRITEFUNCTION");
-  SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(this), "CURLOPT_WRITEDATA");
-  SetOption(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader, "CURLOPT_HEADERFUNCTION");
-  SetOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(this), "CURLOPT_HEADERDATA");
 
   CURLcode rc = curl_easy_perform(easy);
   if (callbackError_) {

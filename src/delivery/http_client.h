@@ -1,5 +1,6 @@
-// The HTTP post: one libcurl easy handle for the run, reset before each POST so that only
-// the connection (libcurl's connection cache) carries over from one post to the next.
+// The HTTP post: one libcurl easy handle for the run, so its connection carries over from
+// one post to the next. The options of the run are set on it once; each post sets only its
+// URL, body and headers, which replace the last post's.
 // Outcomes are logged here; a failed post is raised as PostFailed for the pump to turn
 // into TidyUp("HTTP Failure"). A bulk post's 2xx answer is judged by its items as well.
 #pragma once
@@ -85,6 +86,8 @@ class HttpClient {
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
 
+  // The options every post of the run shares: callbacks, the error buffer, the CA file.
+  void SetRunOptions();
   curl_slist* HeadersFor(const std::string& contentType);
   void CheckURL(const std::string& fullURL);
   std::string ResponseText() const;
