@@ -38,8 +38,10 @@ LogSink& Sink() {
 
 std::string TimeStamp() { return FormatLogTime(portable::LocalTime(std::time(nullptr))); }
 
-// Writes `parts` and flushes; returns 0, or the errno of the first write that failed.
-int WriteParts(std::FILE* stream, std::initializer_list<std::string_view> parts) {
+// Writes `parts`, and flushes when `flush`; returns 0, or the errno of the first write
+// that failed.
+int WriteParts(std::FILE* stream, std::initializer_list<std::string_view> parts,
+               bool flush = true) {
   errno = 0;
   int error = 0;
   for (std::string_view part : parts) {
@@ -48,17 +50,15 @@ int WriteParts(std::FILE* stream, std::initializer_list<std::string_view> parts)
       break;
     }
   }
-  if (std::fflush(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (flush && std::fflush(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   // A stream keeps its error flag; clear it so that the next record is tried afresh
   // (a full disk may have room again).
   if (error != 0) std::clearerr(stream);
   return error;
 }
 
-// Writes one record to `to`. The record's text is passed in pieces, so a large message
-// shown by -p is not copied once more into the record.
-void WriteRecord(LogStream& to, std::string_view stamp, std::string_view text) {
-  const int error = WriteParts(to.stream, {stamp, ": ", text, "\n"});
+// Reports the first failed write to `to`, the errno `error`, once.
+void NoteFailure(LogStream& to, int error) {
   if (error == 0 || to.failed) return;
   to.failed = true;
   LogStream& err = Sink().err;
@@ -90,14 +90,38 @@ void ConfigureLog(LogLevel threshold, const std::string& logfile) {
 bool LogEnabled(LogLevel level) { return level <= Sink().threshold; }
 
 void Log(LogLevel level, const std::string& text) {
+  LogInPieces(level, [&text, given = false](std::string_view& piece) mutable {
+    if (given) return false;
+    piece = text;
+    given = true;
+    return true;
+  });
+}
+
+void LogInPieces(LogLevel level, const std::function<bool(std::string_view&)>& next) {
   if (!LogEnabled(level)) return;
   const std::string stamp = TimeStamp();
   LogSink& sink = Sink();
-  if (sink.file.stream != nullptr) {
-    WriteRecord(sink.file, stamp, text);
-    WriteRecord(sink.out, stamp, text);
-  } else {
-    WriteRecord(sink.err, stamp, text);
+  // The record goes to the log file and standard output, or to standard error alone;
+  // a destination whose write failed takes no more of the record.
+  LogStream* const destinations[] = {sink.file.stream != nullptr ? &sink.file : &sink.err,
+                                     sink.file.stream != nullptr ? &sink.out : nullptr};
+  int errors[] = {0, 0};
+  // Each record is flushed once, at its end.
+  auto write = [&](std::string_view part, bool last) {
+    for (int i = 0; i < 2; ++i) {
+      if (destinations[i] != nullptr && errors[i] == 0) {
+        errors[i] = WriteParts(destinations[i]->stream, {part}, last);
+      }
+    }
+  };
+  write(stamp, false);
+  write(": ", false);
+  std::string_view piece;
+  while (next(piece)) write(piece, false);
+  write("\n", true);
+  for (int i = 0; i < 2; ++i) {
+    if (destinations[i] != nullptr) NoteFailure(*destinations[i], errors[i]);
   }
 }
 

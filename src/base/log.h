@@ -4,7 +4,9 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -23,6 +25,11 @@ void ConfigureLog(LogLevel threshold, const std::string& logfile);
 // the run goes on; its first failure is reported once on standard error, as "Cannot
 // write to log file '<path>': <reason>" or "Cannot write to standard output: <reason>".
 void Log(LogLevel level, const std::string& text);
+
+// Writes one record, as Log does, whose text comes in pieces: `next` sets its argument to
+// the next piece and returns true, or returns false at the end. A large text is so
+// written without being held whole.
+void LogInPieces(LogLevel level, const std::function<bool(std::string_view&)>& next);
 
 inline void LogError(const std::string& text) { Log(LogLevel::kError, text); }
 inline void LogWarning(const std::string& text) { Log(LogLevel::kWarning, text); }

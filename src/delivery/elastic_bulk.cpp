@@ -2,8 +2,6 @@
 // The whole body goes through one JsonWriter, so it is built in a single buffer.
 #include "delivery/elastic_bulk.h"
 
-#include <vector>
-
 #include "delivery/json_writer.h"
 
 namespace vantrel {
@@ -12,10 +10,14 @@ namespace {
 
 constexpr const char* kIdName = "orvexUniqueId";
 
-void AppendRecord(JsonWriter& writer, const JsonValue& record, const JsonValue& id) {
+void WriteAction(JsonWriter& writer, const JsonValue& id) {
   writer.Raw("{\"index\": {\"_id\": ");
   writer.Write(id);
   writer.Raw("}}\n");
+}
+
+void AppendRecord(JsonWriter& writer, const JsonValue& record, const JsonValue& id) {
+  WriteAction(writer, id);
   writer.Write(record);
   writer.Raw("\n");
 }
@@ -29,57 +31,84 @@ std::size_t SizeHint(const JsonValue& jsonMsg) {
 
 }  // namespace
 
-std::size_t AppendElasticBulk(const JsonValue& jsonMsg, std::string& body) {
+BulkRecords::BulkRecords(const JsonValue& jsonMsg) : doc_(&jsonMsg.document()) {
   if (!jsonMsg.IsObject()) {
     throw BulkShapeError(std::string("Bulk message is ") + JsonKindName(jsonMsg.kind()) +
                          ", not an object");
   }
   const std::optional<JsonValue> records = jsonMsg.Find("evrecords");
   if (!records) {
-    const std::optional<JsonValue> id = jsonMsg.Find(kIdName);
-    if (!id) {
+    if (!jsonMsg.Find(kIdName)) {
       throw BulkShapeError(
           "Bulk message has neither an \"evrecords\" nor an \"orvexUniqueId\" member");
     }
-    JsonWriter writer(body, SizeHint(jsonMsg));
-    AppendRecord(writer, jsonMsg, *id);
-    return 1;
+    first_ = jsonMsg.index();
+    end_ = doc_->SubtreeEnd(first_);
+    count_ = 1;
+    return;
   }
   switch (records->kind()) {
     case JsonKind::kArray:
       break;
     case JsonKind::kObject:
-      if (records->ContainerEmpty()) return 0;
+      if (records->ContainerEmpty()) return;
       throw BulkShapeError("Bulk message's \"evrecords\" is a non-empty object, not an array");
     case JsonKind::kString:
-      if (records->StringEmpty()) return 0;
+      if (records->StringEmpty()) return;
       throw BulkShapeError("Bulk message's \"evrecords\" is a non-empty string, not an array");
     default:
       throw BulkShapeError(std::string("Bulk message's \"evrecords\" is ") +
                            JsonKindName(records->kind()) + ", not an array");
   }
-  const std::vector<JsonValue> elements = records->Elements();
-  // Every element is checked before the first is written, so a refused message leaves
-  // `body` as it was.
-  std::vector<JsonValue> ids;
-  ids.reserve(elements.size());
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const JsonValue& record = elements[i];
+  // The elements of an array follow one another on the tape.
+  first_ = records->index() + 1;
+  end_ = doc_->SubtreeEnd(records->index()) - 1;
+  for (std::uint32_t at = first_; at != end_; at = Following(at), ++count_) {
+    const JsonValue record = Record(at);
     if (!record.IsObject()) {
-      throw BulkShapeError("Element " + std::to_string(i) + " of \"evrecords\" is " +
+      throw BulkShapeError("Element " + std::to_string(count_) + " of \"evrecords\" is " +
                            JsonKindName(record.kind()) + ", not an object");
     }
-    const std::optional<JsonValue> id = record.Find(kIdName);
-    if (!id) {
-      throw BulkShapeError("Element " + std::to_string(i) +
+    if (!record.Find(kIdName)) {
+      throw BulkShapeError("Element " + std::to_string(count_) +
                            " of \"evrecords\" has no \"orvexUniqueId\" member");
     }
-    ids.push_back(*id);
   }
-  if (elements.empty()) return 0;
+}
+
+JsonValue BulkRecords::Id(std::uint32_t at) const { return *Record(at).Find(kIdName); }
+
+std::size_t AppendElasticBulk(const JsonValue& jsonMsg, std::string& body) {
+  const BulkRecords records(jsonMsg);
+  if (records.count() == 0) return 0;
   JsonWriter writer(body, SizeHint(jsonMsg));
-  for (std::size_t i = 0; i < elements.size(); ++i) AppendRecord(writer, elements[i], ids[i]);
-  return elements.size();
+  for (std::uint32_t at = records.first(); at != records.end(); at = records.Following(at)) {
+    AppendRecord(writer, records.Record(at), records.Id(at));
+  }
+  return records.count();
+}
+
+bool BulkPieces::Next(std::string& piece) {
+  piece.clear();
+  JsonWriter writer(piece, kBodyPieceBytes);
+  while (writer.size() < kBodyPieceBytes) {
+    if (!walk_) {
+      if (at_ == records_.end()) break;
+      WriteAction(writer, records_.Id(at_));
+      walk_.emplace(records_.Record(at_));
+    }
+    if (!writer.Write(*walk_, kBodyPieceBytes)) break;
+    writer.Raw("\n");
+    walk_.reset();
+    at_ = records_.Following(at_);
+  }
+  writer.Finish();
+  return !piece.empty();
+}
+
+void BulkPieces::Rewind() {
+  at_ = records_.first();
+  walk_.reset();
 }
 
 std::string JSONtoElasticBulk(const JsonValue& jsonMsg) {

@@ -7,7 +7,8 @@
 // the response buffer is reused, so a post allocates nothing of its own on the success
 // path with INFO off, but for the JSON reader's reading of a bulk post's answer.
 // The body goes to libcurl as POSTFIELDS, so a small request leaves in one send, headers
-// and body together. libcurl sends a request again when a reused connection dies before
+// and body together; a body in pieces goes through the read callback, with the same
+// Content-Length. libcurl sends a request again when a reused connection dies before
 // any answer (it retries on a new connection), after a redirect (not followed here), in a
 // multi-pass authentication (not asked for: only Basic, which goes with the first
 // request) and after a 417 answer to "Expect: 100-continue". The request-start callback
@@ -147,6 +148,10 @@ void HttpClient::SetRunOptions() {
   SetOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(this), "CURLOPT_WRITEDATA");
   SetOption(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader, "CURLOPT_HEADERFUNCTION");
   SetOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(this), "CURLOPT_HEADERDATA");
+  SetOption(easy, CURLOPT_READFUNCTION, &HttpClient::OnRead, "CURLOPT_READFUNCTION");
+  SetOption(easy, CURLOPT_READDATA, static_cast<void*>(this), "CURLOPT_READDATA");
+  SetOption(easy, CURLOPT_SEEKFUNCTION, &HttpClient::OnSeek, "CURLOPT_SEEKFUNCTION");
+  SetOption(easy, CURLOPT_SEEKDATA, static_cast<void*>(this), "CURLOPT_SEEKDATA");
 }
 
 curl_slist* HttpClient::HeadersFor(const std::string& contentType) {
@@ -257,8 +262,53 @@ void HttpClient::FailWithStatus(const std::string& fullURL, long status, const s
   RaiseHttpError(HttpFailure::kRequest, fullURL, description);
 }
 
+std::size_t HttpClient::OnRead(char* buffer, std::size_t size, std::size_t count, void* self) {
+  auto* client = static_cast<HttpClient*>(self);
+  const std::size_t room = size * count;
+  try {
+    while (client->pieceAt_ == client->piece_.size()) {
+      client->pieceAt_ = 0;
+      if (!client->pieces_->Next(client->piece_)) return 0;  // the body is all sent
+    }
+  } catch (...) {
+    client->callbackError_ = std::current_exception();
+    client->callbackFailure_ = "Out of memory making the HTTP request body for '";
+    return CURL_READFUNC_ABORT;
+  }
+  const std::size_t n = std::min(room, client->piece_.size() - client->pieceAt_);
+  std::memcpy(buffer, client->piece_.data() + client->pieceAt_, n);
+  client->pieceAt_ += n;
+  return n;
+}
+
+// libcurl rewinds the body only to send it once more from its start (after a 417).
+int HttpClient::OnSeek(void* self, curl_off_t offset, int origin) {
+  auto* client = static_cast<HttpClient*>(self);
+  if (offset != 0 || origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+  client->pieces_->Rewind();
+  client->piece_.clear();
+  client->pieceAt_ = 0;
+  return CURL_SEEKFUNC_OK;
+}
+
 void HttpClient::Post(const std::string& contentType, const std::string& postdata,
                       const std::string& fullURL, AnswerRule rule, const std::string& subject) {
+  pieces_ = nullptr;
+  Perform(contentType, &postdata, postdata.size(), fullURL, rule, subject);
+}
+
+void HttpClient::Post(const std::string& contentType, BodyPieces& pieces, std::size_t length,
+                      const std::string& fullURL, AnswerRule rule, const std::string& subject) {
+  pieces_ = &pieces;
+  pieces.Rewind();
+  piece_.clear();
+  pieceAt_ = 0;
+  Perform(contentType, nullptr, length, fullURL, rule, subject);
+}
+
+void HttpClient::Perform(const std::string& contentType, const std::string* postdata,
+                         std::size_t length, const std::string& fullURL, AnswerRule rule,
+                         const std::string& subject) {
   if (LogEnabled(LogLevel::kInfo)) {
     LogInfo("Posting " + contentType + " " + subject + " to '" + RedactURL(fullURL) + "'");
   }
@@ -273,17 +323,20 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
   reason_.clear();
   atBlockStart_ = true;
   callbackError_ = nullptr;
+  callbackFailure_ = "Out of memory reading the HTTP response from '";
   errorBuffer_[0] = '\0';
   SetOption(easy, CURLOPT_URL, fullURL.c_str(), "CURLOPT_URL");
-  SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postdata.size()),
+  // A body in pieces leaves POSTFIELDS null, which makes libcurl read it from OnRead.
+  SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length),
             "CURLOPT_POSTFIELDSIZE_LARGE");
-  SetOption(easy, CURLOPT_POSTFIELDS, postdata.data(), "CURLOPT_POSTFIELDS");
+  SetOption(easy, CURLOPT_POSTFIELDS,
+            postdata != nullptr ? postdata->data() : static_cast<const char*>(nullptr),
+            "CURLOPT_POSTFIELDS");
   SetOption(easy, CURLOPT_HTTPHEADER, headers, "CURLOPT_HTTPHEADER");
 
   CURLcode rc = curl_easy_perform(easy);
   if (callbackError_) {
-    RaiseHttpError(HttpFailure::kClient, fullURL,
-                   "Out of memory reading the HTTP response from '" + RedactURL(fullURL) + "'");
+    RaiseHttpError(HttpFailure::kClient, fullURL, callbackFailure_ + RedactURL(fullURL) + "'");
   }
   if (rc != CURLE_OK) {
     if (repeatRefused_) {
@@ -333,8 +386,13 @@ void HttpClient::Post(const std::string& contentType, const std::string& postdat
 void HttpPost(const Payload& payload, const RunOptions& options) {
   // The run's one handle, kept so its connection is reused.
   static HttpClient client(HttpSettings{options.headerLines, options.cafile.value_or("")});
-  client.Post(payload.contentType, payload.postdata, payload.FullURL,
-              payload.bulk ? AnswerRule::kBulkItems : AnswerRule::kStatus, payload.subject);
+  const AnswerRule rule = payload.bulk ? AnswerRule::kBulkItems : AnswerRule::kStatus;
+  if (payload.pieces) {
+    client.Post(payload.contentType, *payload.pieces, payload.length, payload.FullURL, rule,
+                payload.subject);
+  } else {
+    client.Post(payload.contentType, payload.postdata, payload.FullURL, rule, payload.subject);
+  }
 }
 
 }  // namespace vantrel

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "delivery/body_pieces.h"
 #include "delivery/payload.h"
 #include "startup/run_options.h"
 
@@ -71,6 +72,11 @@ class HttpClient {
   // `subject` names what the INFO line "Posting <contentType> <subject> to '<url>'" posts.
   void Post(const std::string& contentType, const std::string& postdata, const std::string& fullURL,
             AnswerRule rule = AnswerRule::kStatus, const std::string& subject = "message");
+  // The same post with a body of `length` bytes made by `pieces` while it is sent: the
+  // request is the same, its Content-Length header included.
+  void Post(const std::string& contentType, BodyPieces& pieces, std::size_t length,
+            const std::string& fullURL, AnswerRule rule = AnswerRule::kStatus,
+            const std::string& subject = "message");
 
  private:
   struct EasyDeleter {
@@ -83,6 +89,11 @@ class HttpClient {
 
   static int OnRequestStart(void* self, char* primaryIp, char* localIp, int primaryPort,
                             int localPort);
+  static std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* self);
+  static int OnSeek(void* self, curl_off_t offset, int origin);
+  // The post of the body in `postdata`, or from `pieces_` when that is set.
+  void Perform(const std::string& contentType, const std::string* postdata, std::size_t length,
+               const std::string& fullURL, AnswerRule rule, const std::string& subject);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
 
@@ -108,7 +119,11 @@ class HttpClient {
   std::uint64_t bodyDropped_ = 0;  // bytes of the answer beyond kMaxLoggedResponse
   std::string reason_;             // reason phrase of the last status line
   bool atBlockStart_ = true;
+  BodyPieces* pieces_ = nullptr;  // the body of the post under way, when it comes in pieces
+  std::string piece_;             // the piece being sent, from pieceAt_ on
+  std::size_t pieceAt_ = 0;
   std::exception_ptr callbackError_;
+  const char* callbackFailure_ = "";  // what the callback that failed was doing
   char errorBuffer_[CURL_ERROR_SIZE];
 };
 

@@ -289,33 +289,20 @@ void JsonWriter::WriteScalar(const Node& node, const JsonDocument& doc) {
   }
 }
 
-namespace {
-
-// Where a repeated name's newest value ends, and where the walk goes on from there.
-struct Return {
-  std::uint32_t at;
-  std::uint32_t next;
-};
-
-// The first node of the value that the name at `key` writes. A repeated name takes its
-// newest value, and the walk comes back to the node after its first value.
-std::uint32_t ValueOfName(const JsonDocument& doc, std::uint32_t key,
-                          std::vector<Return>& returns) {
-  if ((doc.nodes()[key].flags & json_detail::kRepeated) == 0) return key + 1;
-  const std::uint32_t winner = doc.MemberValue(key);
-  returns.push_back(Return{doc.SubtreeEnd(winner), doc.SubtreeEnd(key + 1)});
-  return winner;
-}
-
-}  // namespace
+JsonWalk::JsonWalk(const JsonValue& value)
+    : doc_(&value.document()), at_(value.index()), stop_(doc_->SubtreeEnd(at_)) {}
 
 void JsonWriter::Write(const JsonValue& value) {
-  const JsonDocument& doc = value.document();
+  JsonWalk walk(value);
+  Write(walk, static_cast<std::size_t>(-1));
+}
+
+bool JsonWriter::Write(JsonWalk& walk, std::size_t limit) {
+  const JsonDocument& doc = *walk.doc_;
   const json_detail::NodeArray& nodes = doc.nodes();
-  std::uint32_t i = value.index();
-  const std::uint32_t stop = doc.SubtreeEnd(i);
-  std::vector<Return> returns;
-  bool separate = false;  // the next item follows another in its container
+  std::uint32_t i = walk.at_;
+  std::vector<JsonWalk::Return>& returns = walk.returns_;
+  bool separate = walk.separate_;
   for (;;) {
     if (!returns.empty() && i == returns.back().at) {
       i = returns.back().next;
@@ -323,7 +310,12 @@ void JsonWriter::Write(const JsonValue& value) {
       separate = true;
       continue;
     }
-    if (i == stop) break;
+    if (i == walk.stop_) break;
+    if (size() >= limit) {
+      walk.at_ = i;
+      walk.separate_ = separate;
+      return false;
+    }
     const Node& n = nodes[i];
     if (n.kind == NodeKind::kCloseArray || n.kind == NodeKind::kCloseObject) {
       Put(n.kind == NodeKind::kCloseArray ? ']' : '}');
@@ -347,7 +339,15 @@ void JsonWriter::Write(const JsonValue& value) {
         WriteString(n, doc.Slice(n));
         PutPair(':', ' ');
         separate = false;
-        i = ValueOfName(doc, i, returns);
+        // A repeated name takes its newest value, and the walk comes back to the node
+        // after its first value.
+        if ((n.flags & json_detail::kRepeated) == 0) {
+          ++i;
+        } else {
+          const std::uint32_t winner = doc.MemberValue(i);
+          returns.push_back(JsonWalk::Return{doc.SubtreeEnd(winner), doc.SubtreeEnd(i + 1)});
+          i = winner;
+        }
         break;
       default:
         WriteScalar(n, doc);
@@ -356,6 +356,9 @@ void JsonWriter::Write(const JsonValue& value) {
         break;
     }
   }
+  walk.at_ = i;
+  walk.separate_ = separate;
+  return true;
 }
 
 void WriteJson(const JsonValue& value, std::string& out) {

@@ -4,12 +4,34 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "delivery/json_value.h"
 
 namespace vantrel {
+
+// A walk over the tape of one value that a writer can leave and take up again, so that
+// a large value can be written in pieces of a bounded size.
+class JsonWalk {
+ public:
+  explicit JsonWalk(const JsonValue& value);
+
+ private:
+  friend class JsonWriter;
+  // Where a repeated name's newest value ends, and where the walk goes on from there.
+  struct Return {
+    std::uint32_t at;
+    std::uint32_t next;
+  };
+  const JsonDocument* doc_;
+  std::uint32_t at_;
+  std::uint32_t stop_;
+  std::vector<Return> returns_;
+  bool separate_ = false;  // the next item follows another in its container
+};
 
 // Appends to one string; several values and raw texts can go into the same output
 // (the bulk body does). While the writer lives, `out` belongs to it: it grows `out` in
@@ -24,8 +46,13 @@ class JsonWriter {
   ~JsonWriter() { Finish(); }
 
   void Write(const JsonValue& value);
+  // Goes on with `walk` until it is done (true) or `out` holds at least `limit`
+  // characters (false); a value that is neither a container nor a name is never split.
+  bool Write(JsonWalk& walk, std::size_t limit);
   void Raw(std::string_view text);
   void Finish();
+  // The length of `out` so far, the text written included.
+  std::size_t size() const { return static_cast<std::size_t>(pos_ - out_.data()); }
 
  private:
   char* Ensure(std::size_t n) {

@@ -6,18 +6,37 @@
 
 namespace vantrel {
 
+namespace {
+
+// Whether the body of `value` is to come in pieces: only for a whole large document,
+// where holding the body beside its message and its tape would add about its size again.
+bool Piecewise(const JsonValue& value) {
+  return value.index() == 0 && value.document().text().size() >= kPiecewiseMessageBytes;
+}
+
+}  // namespace
+
 Payload BuildPayload(const JsonValue& value, bool bulk, const std::string& url) {
   Payload payload;
   payload.bulk = bulk;
   if (bulk) {
-    payload.postdata = JSONtoElasticBulk(value);
     payload.contentType = "application/x-ndjson";
     payload.FullURL = BulkURL(url);
+    if (Piecewise(value)) {
+      const BulkRecords records(value);
+      if (records.count() > 0) payload.pieces = std::make_shared<BulkPieces>(records);
+    }
+    if (!payload.pieces) payload.postdata = JSONtoElasticBulk(value);
   } else {
-    WriteJson(value, payload.postdata);
     payload.contentType = "application/json";
     payload.FullURL = url;
+    if (Piecewise(value)) {
+      payload.pieces = std::make_shared<JsonPieces>(value);
+    } else {
+      WriteJson(value, payload.postdata);
+    }
   }
+  if (payload.pieces) payload.length = BodyLength(*payload.pieces);
   return payload;
 }
 

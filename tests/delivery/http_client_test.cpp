@@ -344,6 +344,51 @@ TEST_F(HttpPostTest, AnExpectationRefusedWith417IsAskedOnceMoreWithoutIt) {
   EXPECT_EQ(got[before + 1].body, body);
 }
 
+// A body handed out in pieces of `size` bytes.
+class SplitPieces : public BodyPieces {
+ public:
+  SplitPieces(std::string text, std::size_t size) : text_(std::move(text)), size_(size) {}
+  bool Next(std::string& piece) override {
+    piece = text_.substr(std::min(at_, text_.size()), size_);
+    at_ += piece.size();
+    return !piece.empty();
+  }
+  void Rewind() override { at_ = 0; }
+
+ private:
+  std::string text_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+// A body in pieces is the same request as the body whole, Content-Length included, and
+// after a 417 the repeat carries all of it again; posts whole and in pieces alternate on
+// the one handle.
+TEST_F(HttpPostTest, ABodyInPiecesIsTheSameRequest) {
+  ASSERT_NO_THROW(client_.Post("application/json", "{\"whole\": 1}", listener_.Url("/in")));
+  std::string body(3 * 1024 * 1024 + 17, 'p');
+  for (std::size_t i = 0; i < body.size(); i += 4093) body[i] = static_cast<char>('a' + i % 26);
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "expectation refused" : "accepted");
+    if (refuse) listener_.RefuseExpectations();
+    SplitPieces pieces(body, 100000);
+    const std::size_t before = listener_.Requests().size();
+    ASSERT_NO_THROW(client_.Post("application/json", pieces, body.size(), listener_.Url("/in")));
+    const std::vector<HttpRequest> got = listener_.Requests();
+    ASSERT_EQ(got.size(), before + (refuse ? 2 : 1));
+    const HttpRequest& req = got.back();
+    EXPECT_EQ(req.body, body);
+    EXPECT_EQ(req.HeaderValues("Content-Length"),
+              std::vector<std::string>{std::to_string(body.size())});
+    EXPECT_TRUE(req.HeaderValues("Transfer-Encoding").empty());
+    EXPECT_EQ(req.HeaderValues("Content-type"), std::vector<std::string>{"application/json"});
+  }
+  ASSERT_NO_THROW(client_.Post("application/json", "{\"whole\": 2}", listener_.Url("/in")));
+  const std::vector<HttpRequest> got = listener_.Requests();
+  EXPECT_EQ(got.front().body, "{\"whole\": 1}");
+  EXPECT_EQ(got.back().body, "{\"whole\": 2}");
+}
+
 TEST_F(HttpPostTest, FailureCarriesTheDescription) {
   listener_.Enqueue(Answer(400, "Bad Request", "no"));
   Outcome outcome;

@@ -285,6 +285,28 @@ TEST(JsonWriterTest, GrowsItsOutputForLongText) {
   EXPECT_EQ(Rewrite(text), expected);
 }
 
+// A walk left after every node and taken up again writes what one Write writes.
+TEST(JsonWriterTest, AWalkTakenUpAgainWritesTheSameText) {
+  const std::vector<std::string> texts = {
+      R"({"a": 1, "b": [true, null, -0, 1.50e3, "x\u00e9\/y"], "c": {}, "d": []})",
+      R"({"k": 1, "j": {"k": 2, "k": [3, {"k": 4, "k": 5}]}, "k": {"z": 6, "z": 7}})",
+      R"([[[[]]], [{"a": [{"b": {}}]}], "\u007f", 1e400, NaN])",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const JsonCheckResult result = CheckJson(text);
+    ASSERT_TRUE(result.valid);
+    std::string out;
+    JsonWalk walk(result.document.root());
+    JsonWriter writer(out);
+    int calls = 1;
+    while (!writer.Write(walk, writer.size() + 1)) ++calls;
+    writer.Finish();
+    EXPECT_EQ(out, ToJson(result.document.root()));
+    EXPECT_GT(calls, 1);
+  }
+}
+
 TEST(JsonWriterTest, AppendsValuesAndRawTextToOneOutput) {
   const JsonCheckResult a = CheckJson("[1,2]");
   const JsonCheckResult b = CheckJson(R"({"x":"y"})");
