@@ -11,17 +11,20 @@ namespace {
 // Scratch that grew beyond this for one large document is given back afterwards.
 constexpr std::size_t kKeptScratch = 1 << 16;
 
-std::string CodeUnits(const Node& name, const char* text) {
+std::string_view SliceText(const Node& n, std::string_view text) {
+  return text.substr(n.offset, SliceLength(n, text));
+}
+
+std::string CodeUnits(const Node& name, std::string_view text) {
   std::string units;
-  AppendCodeUnits(std::string_view(text + name.slice.offset, name.slice.length),
-                  (name.flags & kEscaped) != 0, units);
+  AppendCodeUnits(SliceText(name, text), (name.flags & kEscaped) != 0, units);
   return units;
 }
 
 }  // namespace
 
 TapeBuilder::TapeBuilder(std::string_view text, JsonDocument& document, TapeScratch& scratch)
-    : text_(text.data()),
+    : text_(text),
       nodes_(document.nodes_),
       winners_(document.winners_),
       frames_(scratch.frames),
@@ -69,14 +72,13 @@ void TapeBuilder::NoteMaybeRepeated(std::uint32_t name) {
   std::uint32_t first = 0;
   bool repeated = false;
   if (frame.names < kLinearNames) {
-    const std::string_view text(text_ + node.slice.offset, node.slice.length);
+    const std::string_view text = SliceText(node, text_);
     std::string units;
     if (frame.escaped_names) units = CodeUnits(node, text_);
     for_each_name([&](std::uint32_t other_name) {
       const Node& other = nodes_[other_name];
-      repeated = frame.escaped_names
-                     ? CodeUnits(other, text_) == units
-                     : text == std::string_view(text_ + other.slice.offset, other.slice.length);
+      repeated =
+          frame.escaped_names ? CodeUnits(other, text_) == units : text == SliceText(other, text_);
       first = other_name;
       return repeated;
     });

@@ -111,9 +111,12 @@ class TapeBuilder {
 
   static Node* Write(Node* at, NodeKind kind, std::uint8_t flags, std::uint32_t offset,
                      std::uint32_t length) {
-    at->kind = kind;
-    at->flags = flags;
-    at->slice = Slice{offset, length};
+    Node node;  // made whole in registers, then stored at once
+    node.offset = offset;
+    node.length = length < kLongSlice ? length : kLongSlice;
+    node.kind = kind;
+    node.flags = flags;
+    *at = node;
     return at + 1;
   }
   std::uint32_t Index(const Node* at) const { return static_cast<std::uint32_t>(at - &nodes_[0]); }
@@ -121,9 +124,10 @@ class TapeBuilder {
   // its object's filter, from a hash of its length and its first and last two bytes (a
   // name is followed by its closing quote, which stands in for missing bytes).
   std::uint64_t NameHash(const Node& name) const {
-    const std::uint32_t length = name.slice.length;
+    // A long name hashes as if it were kLongSlice bytes long: equal names still hash alike.
+    const std::uint32_t length = name.length;
     if (length == 0) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(text_ + name.slice.offset);
+    const auto* p = reinterpret_cast<const unsigned char*>(text_.data() + name.offset);
     const std::uint64_t key = length | std::uint64_t{p[0]} << 16 | std::uint64_t{p[1]} << 24 |
                               std::uint64_t{p[length - 1]} << 32 |
                               std::uint64_t{p[length > 1 ? length - 2 : 1]} << 40;
@@ -133,7 +137,7 @@ class TapeBuilder {
   void NoteMaybeRepeated(std::uint32_t name);
   void ForgetNames();
 
-  const char* text_;
+  std::string_view text_;
   NodeArray& nodes_;
   std::unordered_map<std::uint32_t, std::uint32_t>& winners_;
   std::vector<TapeScratch::Frame>& frames_;

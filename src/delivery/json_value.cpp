@@ -102,6 +102,21 @@ unsigned EscapeUnit(const char* p, std::size_t& length) {
 
 }  // namespace
 
+std::uint32_t LongSliceLength(const Node& n, std::string_view text) {
+  // The reader checked the text: a string ends at its first unescaped quote, a number at
+  // its first byte that is not one of a number's, and a word is never this long.
+  std::size_t end = n.offset;
+  if (n.kind == NodeKind::kString || n.kind == NodeKind::kKey) {
+    while (text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+  } else {
+    auto in_number = [](char c) {
+      return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    };
+    while (end < text.size() && in_number(text[end])) ++end;
+  }
+  return static_cast<std::uint32_t>(end - n.offset);
+}
+
 void AppendCodeUnits(std::string_view raw, bool escaped, std::string& out) {
   if (!escaped) {
     out.append(raw);
@@ -200,7 +215,7 @@ bool JsonValue::StringEquals(std::string_view text) const {
   return units == text;
 }
 
-bool JsonValue::StringEmpty() const { return node().slice.length == 0; }
+bool JsonValue::StringEmpty() const { return node().length == 0; }
 
 bool JsonValue::ContainerEmpty() const { return node().link == index_ + 1; }
 

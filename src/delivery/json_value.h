@@ -27,10 +27,11 @@ const char* JsonKindName(JsonKind kind);
 
 namespace json_detail {
 
-// 16 bits, as the flags: no member of a node is of a character type, which the compiler
-// would have to assume changes any memory when written, so the readers' building of the
-// tape does not make it reload what it holds in registers.
-enum class NodeKind : std::uint16_t {
+// 32 bits, as the other fields of a node: no member of a node is of a character type,
+// which the compiler would have to assume changes any memory when written, so the
+// readers' building of the tape does not make it reload what it holds in registers; and
+// bit-fields of one type share one word with every compiler's layout (Windows' too).
+enum class NodeKind : std::uint32_t {
   kNull,
   kFalse,
   kTrue,
@@ -45,25 +46,39 @@ enum class NodeKind : std::uint16_t {
 };
 
 // Flags of kString and kKey nodes.
-constexpr std::uint8_t kEscaped = 1;   // holds at least one backslash escape
-constexpr std::uint8_t kHas7F = 2;     // holds a raw 0x7F, which the writer escapes
-constexpr std::uint8_t kSkip = 4;      // kKey only: a later appearance of a repeated name
-constexpr std::uint8_t kRepeated = 8;  // kKey only: the first appearance; its value is elsewhere
+constexpr std::uint32_t kEscaped = 1;   // holds at least one backslash escape
+constexpr std::uint32_t kHas7F = 2;     // holds a raw 0x7F, which the writer escapes
+constexpr std::uint32_t kSkip = 4;      // kKey only: a later appearance of a repeated name
+constexpr std::uint32_t kRepeated = 8;  // kKey only: the first appearance; its value is elsewhere
 
-struct Slice {
-  std::uint32_t offset;
-  std::uint32_t length;
-};
+// The length field of a slice of this length or more, whose length is then found in the
+// text (SliceLength): a string or a number of 16 MiB is rare, and costs its own length
+// to measure, while every other node is a third smaller.
+constexpr std::uint32_t kLongSlice = (std::uint32_t{1} << 24) - 1;
 
+struct Node;
+// SliceLength of a slice of kLongSlice bytes or more, measured in the text.
+std::uint32_t LongSliceLength(const Node& n, std::string_view text);
+
+// Eight bytes: a record of seven fields is sixteen nodes, so the tape of a message of
+// small records is about 0.9 times the message.
 struct Node {
-  NodeKind kind;
-  std::uint16_t flags;
   union {
-    Slice slice;         // kInteger, kDouble, kString, kKey
-    std::uint32_t link;  // kOpenArray, kOpenObject: index of the matching close
+    std::uint32_t offset;  // kInteger, kDouble, kString, kKey: where the slice starts
+    std::uint32_t link;    // kOpenArray, kOpenObject: index of the matching close
   };
+  std::uint32_t length : 24;  // of the slice, or kLongSlice
+  NodeKind kind : 4;
+  std::uint32_t flags : 4;
 };
-static_assert(sizeof(Node) == 12, "nodes are kept small: the tape is the reader's memory");
+static_assert(sizeof(Node) == 8, "nodes are kept small: the tape is the reader's memory");
+
+// The length of the slice of `n` (a kInteger, kDouble, kString or kKey node) in `text`,
+// the whole text its document was read from.
+inline std::uint32_t SliceLength(const Node& n, std::string_view text) {
+  if (__builtin_expect(n.length != kLongSlice, 1)) return n.length;
+  return LongSliceLength(n, text);
+}
 
 // An array of trivially copyable nodes in tape memory (delivery/tape_memory.h): a large
 // tape grows by remapping instead of copying, which keeps the peak memory of big
@@ -164,7 +179,7 @@ class JsonDocument {
     return (nodes_[key].flags & json_detail::kRepeated) != 0 ? winners_.find(key)->second : key + 1;
   }
   std::string_view Slice(const json_detail::Node& n) const {
-    return text_.substr(n.slice.offset, n.slice.length);
+    return text_.substr(n.offset, json_detail::SliceLength(n, text_));
   }
 
  private:

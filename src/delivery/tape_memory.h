@@ -1,8 +1,8 @@
-// Memory for the JSON tape, which grows to about one and a half times the message it
-// describes. The first touch of each page of fresh memory is a page fault, and on some
-// machines (virtual ones above all) the faults of a large tape cost more than reading
-// the message: a large block therefore asks the system for huge pages where it offers
-// them, so that a tape of 100 MB takes some fifty faults instead of twenty-five thousand.
+// Memory for the JSON tape, about the size of its message (eight bytes a value). The
+// first touch of each page of fresh memory is a page fault, and on some machines (virtual
+// ones above all) the faults of a large tape cost more than reading the message: a large
+// block therefore asks the system for huge pages where it offers them, so that a tape of
+// 100 MB takes some fifty faults instead of twenty-five thousand.
 #pragma once
 
 #include <cstddef>

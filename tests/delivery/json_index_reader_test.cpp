@@ -91,9 +91,11 @@ void ExpectSameTape(const JsonDocument& a, const JsonDocument& b) {
   for (std::uint32_t i = 0; i < a.nodes().size(); ++i) {
     const Node& x = a.nodes()[i];
     const Node& y = b.nodes()[i];
-    ASSERT_EQ(x.kind, y.kind) << "node " << i;
-    ASSERT_EQ(x.flags, y.flags) << "node " << i;
-    ASSERT_EQ(std::memcmp(&x.slice, &y.slice, sizeof x.slice), 0) << "node " << i;
+    // Copies: a bit-field cannot be passed by reference.
+    ASSERT_EQ(NodeKind{x.kind}, NodeKind{y.kind}) << "node " << i;
+    ASSERT_EQ(std::uint32_t{x.flags}, std::uint32_t{y.flags}) << "node " << i;
+    ASSERT_EQ(x.offset, y.offset) << "node " << i;
+    ASSERT_EQ(std::uint32_t{x.length}, std::uint32_t{y.length}) << "node " << i;
     if (x.kind == NodeKind::kKey) {
       ASSERT_EQ(a.MemberValue(i), b.MemberValue(i)) << "node " << i;
     }

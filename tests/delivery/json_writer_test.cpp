@@ -285,6 +285,23 @@ TEST(JsonWriterTest, GrowsItsOutputForLongText) {
   EXPECT_EQ(Rewrite(text), expected);
 }
 
+// Strings, names and numbers of 16 MiB and more are measured in the text: they come out
+// whole, and a long name repeated is still found repeated.
+TEST(JsonWriterTest, WritesSlicesTooLongForTheirNode) {
+  const std::size_t long_size = json_detail::kLongSlice + 3;
+  const std::string text = std::string(long_size, 'a') + "\\\"" + std::string(5, 'b');
+  const std::string digits = "-" + std::string(long_size, '7');
+  const std::string name = std::string(long_size, 'n');
+  const std::string in =
+      "{\"" + name + "\": 1, \"s\": \"" + text + "\", \"i\": " + digits + ", \"" + name + "\": 2}";
+  const std::string out = "{\"" + name + "\": 2, \"s\": \"" + text + "\", \"i\": " + digits + "}";
+  const JsonCheckResult result = CheckJson(in);
+  ASSERT_TRUE(result.valid);
+  const std::string written = ToJson(result.document.root());
+  EXPECT_EQ(written.size(), out.size());
+  EXPECT_TRUE(written == out) << written.substr(0, 200);
+}
+
 // A walk left after every node and taken up again writes what one Write writes.
 TEST(JsonWriterTest, AWalkTakenUpAgainWritesTheSameText) {
   const std::vector<std::string> texts = {

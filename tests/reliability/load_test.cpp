@@ -173,8 +173,8 @@ Drained Drain(QmliteHome& home, const std::vector<std::string>& extra,
 
 // A 100 MB message of some 770,000 small records on each of its paths through the
 // program, with the peak resident memory of the whole process bounded. Where a checked
-// message's bytes go: the get buffer holds it once; the JSON tape, twelve bytes for each
-// of a record's sixteen values, names and brackets, about 1.4 times more; the program's
+// message's bytes go: the get buffer holds it once; the JSON tape, eight bytes for each
+// of a record's sixteen values, names and brackets, about 0.9 times more; the program's
 // libraries about 15 MB; a body, bulk or not, and the -p record are written in pieces of
 // 64 KiB as they are sent. The queue manager holds little beyond the message it returns
 // or puts: each path's MQI calls alone (mq_calls_alone, with the program's own get
@@ -187,9 +187,9 @@ TEST(Load, HundredMegabyteMessageOnEveryPath) {
   const RecordsFile file = WriteRecordsJson(valid, kMaxSize);
   ASSERT_EQ(WriteRecordsJson(invalid, kMaxSize, false).size, file.size);
   const std::size_t kSize = file.size;
-  // The tape of a checked message bounds its paths: message, tape and libraries come to
-  // about 2.58 times the message. A poison message is not checked, only moved.
-  constexpr double kChecked = 2.65;
+  // Message, tape and libraries come to about 2.1 times the message on the paths that
+  // check it; a poison message is not checked, only moved, at about 1.16 times.
+  constexpr double kChecked = 2.5;
   constexpr double kMoved = 1.25;
   struct Path {
     const char* name;
