@@ -1,13 +1,15 @@
 // The store under trouble: a damaged file, a folder that cannot be written and a full disk
 // give the reasons IBM MQ gives for them, with the cause in the error log, and a full disk
-// can still be drained; a backup taken while programs work restores to what was committed;
-// a file of the first layout is brought up to date with nothing lost.
+// can still be drained; the log is copied back and kept short while programs work; a backup
+// taken while programs work restores to what was committed; a file of the first layout is
+// brought up to date with nothing lost.
 #include <sqlite3.h>
 
 #ifndef _WIN32
 #include <sys/mount.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,30 @@ TEST_F(StorageTest, TheLogIsCopiedIntoTheFileWhileProgramsWork) {
   }
   EXPECT_GE(std::filesystem::file_size(path), before + kMessages * body.size() / 2);
   Disconnect(h);
+}
+
+// Under a steady load the log is started again from its beginning every few thousand
+// frames, though a write is always under way: it does not grow with what passes through.
+TEST_F(StorageTest, TheLogStaysBoundedUnderASteadyLoad) {
+  const std::string wal = qmlite::DatabasePath(home_, "QM1") + "-wal";
+  MQHCONN h = Connect();
+  MQHOBJ out = Open(h, "Q1", MQOO_OUTPUT);
+  MQHOBJ in = Open(h, "Q1", MQOO_INPUT_AS_Q_DEF);
+  const std::string body(1000, 'm');
+  constexpr int kRounds = 60;
+  constexpr int kBatch = 100;
+  std::uintmax_t longest = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < kBatch; ++i) ASSERT_OK(Put(h, out, body, MQPMO_SYNCPOINT));
+    ASSERT_OK(Commit(h));
+    for (int i = 0; i < kBatch; ++i) ASSERT_OK(Get(h, in, MQGMO_SYNCPOINT).result);
+    ASSERT_OK(Commit(h));
+    longest = std::max(longest, std::filesystem::file_size(wal));
+  }
+  Disconnect(h);
+  // Unbounded, 6,000 messages through the queue leave a log of about 175 MB; bounded,
+  // about 19 MB.
+  EXPECT_LT(longest, std::uintmax_t{64} << 20) << "the log reached " << longest << " bytes";
 }
 
 // A backup taken while a unit of work is open holds what was committed: the message got

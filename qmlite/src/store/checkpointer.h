@@ -4,8 +4,15 @@
 //
 // Implementation notes: the thread has a connection of its own and runs PASSIVE
 // checkpoints, which never wait for readers or writers and never block them; a frame a
-// reader still needs stays in the log for the next checkpoint. Several processes may
-// checkpoint the same file: SQLite lets one at a time, and the others find nothing to do.
+// reader still needs stays in the log for the next checkpoint. The log starts again from
+// its beginning only when a write begins with every frame copied, which under a steady
+// load never happens between passive checkpoints: the log would grow without bound (by
+// gigabytes a minute), and every read would search its whole index. So once a passive
+// checkpoint leaves the log longer than kFramesToRestart, a RESTART checkpoint follows: it
+// holds off writers for as long as it takes to copy the frames added meanwhile and for
+// readers to leave the log, at most kRestartWaitMs, and the next write starts the log
+// again. Several processes may checkpoint the same file: SQLite lets one at a time, and
+// the others find nothing to do.
 // A fork never happens while the thread is inside SQLite, whose process-wide mutexes the
 // child would otherwise inherit locked.
 #pragma once
@@ -22,6 +29,11 @@ class Checkpointer {
  public:
   // Frames (pages) of log written since the last checkpoint that make the next one due.
   static constexpr int kFramesDue = 1000;
+  // Frames in the log after a passive checkpoint that make it start again (16 MB of
+  // 4 KB pages), and how long the restart waits for writers and readers before it gives
+  // up until the next checkpoint.
+  static constexpr int kFramesToRestart = 4 * kFramesDue;
+  static constexpr int kRestartWaitMs = 100;
 
   explicit Checkpointer(const std::string& path);
   // Waits for a checkpoint under way, then ends the thread.
