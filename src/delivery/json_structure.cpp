@@ -255,6 +255,8 @@ VANTREL_AVX512 void StoreSixteen(__m512i packed, __m512i base, std::uint32_t* ou
 }
 
 // AVX-512 packs the places of a block by one compress of the bytes' numbers 0 to 63.
+// The first 32 entries are written whatever the count: a branch on a count that comes
+// at the end of the block's chain would often be mispredicted, and few blocks have more.
 template <>
 VANTREL_AVX512 std::uint32_t* WritePlaces<Avx512>(std::uint64_t places, std::uint32_t offset,
                                                   std::uint32_t* out) {
@@ -266,47 +268,61 @@ VANTREL_AVX512 std::uint32_t* WritePlaces<Avx512>(std::uint64_t places, std::uin
   const __m512i packed = _mm512_maskz_compress_epi8(places, _mm512_load_si512(kNumbers));
   const __m512i base = _mm512_set1_epi32(static_cast<int>(offset));
   StoreSixteen<0>(packed, base, out);
-  if (count > 16) {
-    StoreSixteen<1>(packed, base, out);
-    if (count > 32) {
-      StoreSixteen<2>(packed, base, out);
-      StoreSixteen<3>(packed, base, out);
-    }
+  StoreSixteen<1>(packed, base, out);
+  if (count > 32) {
+    StoreSixteen<2>(packed, base, out);
+    StoreSixteen<3>(packed, base, out);
   }
   return out + count;
 }
 
-// The state stays in registers within a run of blocks.
+// The places of `count` blocks from `blocks`, then of the block at `last` unless it is
+// null; the state stays in registers meanwhile. A block's places are written while the
+// next block is classified: the writing waits on the whole chain of the block's
+// arithmetic, and the next block's classification, which waits on nothing, fills that time.
 template <typename Isa>
-std::uint32_t* IndexBlocks(const char* blocks, std::size_t count, std::uint32_t offset,
-                           StructureIndex::State& state, std::uint32_t* out) {
+std::uint32_t* IndexBlocks(const char* blocks, std::size_t count, const char* last,
+                           std::uint32_t offset, StructureIndex::State& state, std::uint32_t* out) {
   StructureIndex::State s = state;
-  for (std::size_t i = 0; i < count; ++i, blocks += kBlock, offset += kBlock) {
-    out = WritePlaces<Isa>(BlockPlaces<Isa>(Isa::Classify(blocks), s), offset, out);
+  std::uint64_t places = 0;
+  std::uint32_t places_offset = offset;
+  auto index = [&](const char* block) __attribute__((always_inline)) {
+    BlockClasses c = Isa::Classify(block);
+    // The classes go to general registers as they are: left to itself, the compiler
+    // folds the first steps of the arithmetic into masked vector tests, which puts the
+    // slower mask moves on the chain that runs from block to block.
+    asm("" : "+r"(c.quote), "+r"(c.backslash), "+r"(c.op), "+r"(c.ends_run), "+r"(c.odd));
+    const std::uint64_t next = BlockPlaces<Isa>(c, s);
+    out = WritePlaces<Isa>(places, places_offset, out);
+    places = next;
+    places_offset = offset;
+    offset += kBlock;
+  };
+  for (const char* const end = blocks + count * kBlock; blocks != end; blocks += kBlock) {
+    index(blocks);
   }
+  if (last != nullptr) index(last);
   state = s;
-  return out;
+  return WritePlaces<Isa>(places, places_offset, out);
 }
 
 __attribute__((flatten)) std::uint32_t* IndexBlocksSse2(const char* blocks, std::size_t count,
-                                                        std::uint32_t offset,
+                                                        const char* last, std::uint32_t offset,
                                                         StructureIndex::State& state,
                                                         std::uint32_t* out) {
-  return IndexBlocks<Sse2>(blocks, count, offset, state, out);
+  return IndexBlocks<Sse2>(blocks, count, last, offset, state, out);
 }
 
-VANTREL_AVX2 __attribute__((flatten)) std::uint32_t* IndexBlocksAvx2(const char* blocks,
-                                                                     std::size_t count,
-                                                                     std::uint32_t offset,
-                                                                     StructureIndex::State& state,
-                                                                     std::uint32_t* out) {
-  return IndexBlocks<Avx2>(blocks, count, offset, state, out);
+VANTREL_AVX2 __attribute__((flatten)) std::uint32_t* IndexBlocksAvx2(
+    const char* blocks, std::size_t count, const char* last, std::uint32_t offset,
+    StructureIndex::State& state, std::uint32_t* out) {
+  return IndexBlocks<Avx2>(blocks, count, last, offset, state, out);
 }
 
 VANTREL_AVX512 __attribute__((flatten)) std::uint32_t* IndexBlocksAvx512(
-    const char* blocks, std::size_t count, std::uint32_t offset, StructureIndex::State& state,
-    std::uint32_t* out) {
-  return IndexBlocks<Avx512>(blocks, count, offset, state, out);
+    const char* blocks, std::size_t count, const char* last, std::uint32_t offset,
+    StructureIndex::State& state, std::uint32_t* out) {
+  return IndexBlocks<Avx512>(blocks, count, last, offset, state, out);
 }
 
 VANTREL_AVX2 __attribute__((flatten)) BlockClasses ClassifyAvx2(const char* block) {
@@ -357,7 +373,7 @@ StructureIndex::StructureIndex(std::string_view text, SimdLevel level,
                     : level == SimdLevel::kAvx2 ? IndexBlocksAvx2
                                                 : IndexBlocksSse2),
       places_(places) {
-  // A part's places, at most one a byte, and the entries written past the last (up to 31
+  // A part's places, at most one a byte, and the entries written past the last (up to 32
   // by AVX-512's places of a block).
   places_.resize(kPartBlocks * kBlock + 32);
 }
@@ -365,23 +381,24 @@ StructureIndex::StructureIndex(std::string_view text, SimdLevel level,
 bool StructureIndex::Next(const std::uint32_t*& begin, const std::uint32_t*& end) {
   if (finished_) return false;
   const std::size_t size = text_.size();
-  std::uint32_t* out = places_.data();
   const std::size_t blocks = std::min((size - done_) / kBlock, kPartBlocks);
-  out = index_blocks_(text_.data() + done_, blocks, static_cast<std::uint32_t>(done_), state_, out);
-  done_ += blocks * kBlock;
+  // The last bytes, fewer than a block, go in the same run, padded with blanks, which
+  // add no place.
+  char last[kBlock];
+  const char* padded = nullptr;
+  const std::size_t indexed = done_ + blocks * kBlock;
   if (blocks < kPartBlocks) {
-    // The last bytes, fewer than a block, padded with blanks, which add no place.
-    if (done_ < size) {
-      char last[kBlock];
+    if (indexed < size) {
       std::memset(last, ' ', sizeof last);
-      std::memcpy(last, text_.data() + done_, size - done_);
-      out = index_blocks_(last, 1, static_cast<std::uint32_t>(done_), state_, out);
-      done_ = size;
+      std::memcpy(last, text_.data() + indexed, size - indexed);
+      padded = last;
     }
     finished_ = true;
   }
+  end = index_blocks_(text_.data() + done_, blocks, padded, static_cast<std::uint32_t>(done_),
+                      state_, places_.data());
   begin = places_.data();
-  end = out;
+  done_ = finished_ ? size : indexed;
   return true;
 }
 

@@ -62,7 +62,7 @@ class StructureIndex {
     std::uint64_t inside = 0;        // all ones: the next block starts inside a string
     std::uint64_t run_next = 0;      // 1: the last byte was part of a run outside strings
   };
-  using IndexBlocks = std::uint32_t* (*)(const char* blocks, std::size_t count,
+  using IndexBlocks = std::uint32_t* (*)(const char* blocks, std::size_t count, const char* last,
                                          std::uint32_t offset, State& state, std::uint32_t* out);
 
  private:
