@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,8 +61,11 @@ class TapeBuilder {
   // deeper than kJsonMaxDepth.
   Node* Open(Node* at, NodeKind kind) {
     if (frames_.size() >= kJsonMaxDepth) return nullptr;
-    frames_.push_back(
-        TapeScratch::Frame{Index(at), 0, kind == NodeKind::kOpenObject, false, {0, 0, 0, 0}});
+    // Made in place, field by field: a frame built aside and copied in whole is read back
+    // in pieces wider than the stores that wrote it, which the processor cannot forward.
+    TapeScratch::Frame& frame = frames_.emplace_back();
+    frame.open = Index(at);
+    frame.object = kind == NodeKind::kOpenObject;
     return Write(at, kind, 0, 0, 0);
   }
   // Closes the innermost container at `at`.
@@ -83,22 +87,18 @@ class TapeBuilder {
 
   // The name at `name` (a kKey, just appended): a repeat of an earlier name of the same
   // object takes that name's place. Most names are new, which the filter of the object's
-  // names shows at once.
+  // names shows at once: a name sets two bits in one of its four words, so that a name
+  // costs one load and one store, and the filter is read without a branch on each bit.
   void NoteName(Node* name) {
     TapeScratch::Frame& frame = frames_.back();
     const std::uint64_t hash = NameHash(*name);
-    const unsigned first = static_cast<unsigned>(hash >> 56);
-    const unsigned second = static_cast<unsigned>(hash >> 48) & 0xFF;
-    std::uint64_t& first_bits = frame.name_bits[first >> 6];
-    const std::uint64_t first_mask = std::uint64_t{1} << (first & 63);
-    bool maybe_seen = (first_bits & first_mask) != 0;
-    first_bits |= first_mask;
-    std::uint64_t& second_bits = frame.name_bits[second >> 6];
-    const std::uint64_t second_mask = std::uint64_t{1} << (second & 63);
-    maybe_seen = maybe_seen && (second_bits & second_mask) != 0;
-    second_bits |= second_mask;
-    if (!maybe_seen && !frame.escaped_names && (name->flags & kEscaped) == 0 &&
-        frame.names < kLinearNames) {
+    std::uint64_t& bits = frame.name_bits[hash & 3];
+    const std::uint64_t first = std::uint64_t{1} << ((hash >> 2) & 63);
+    const std::uint64_t mask = first | std::uint64_t{1} << ((hash >> 8) & 63);
+    const bool sure_new = (bits & mask) != mask;
+    bits |= mask;
+    if (sure_new & !frame.escaped_names & ((name->flags & kEscaped) == 0) &
+        (frame.names < kLinearNames)) {
       ++frame.names;
       return;
     }
@@ -121,17 +121,20 @@ class TapeBuilder {
   }
   std::uint32_t Index(const Node* at) const { return static_cast<std::uint32_t>(at - &nodes_[0]); }
   // Names that differ here differ in full: a name seen once sets two bits (of 256) in
-  // its object's filter, from a hash of its length and its first and last two bytes (a
-  // name is followed by its closing quote, which stands in for missing bytes).
+  // its object's filter, from a hash of its length and its first and last two bytes. A
+  // name lies between its quotes, which stand in for the bytes a name of one byte lacks.
   std::uint64_t NameHash(const Node& name) const {
     // A long name hashes as if it were kLongSlice bytes long: equal names still hash alike.
     const std::uint32_t length = name.length;
     if (length == 0) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(text_.data() + name.offset);
-    const std::uint64_t key = length | std::uint64_t{p[0]} << 16 | std::uint64_t{p[1]} << 24 |
-                              std::uint64_t{p[length - 1]} << 32 |
-                              std::uint64_t{p[length > 1 ? length - 2 : 1]} << 40;
-    return key * 0x9E3779B97F4A7C15ULL;
+    const char* p = text_.data() + name.offset;
+    std::uint16_t first;
+    std::uint16_t last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + length - 2, sizeof last);
+    const std::uint64_t key = length | std::uint64_t{first} << 16 | std::uint64_t{last} << 32;
+    const std::uint64_t product = key * 0x9E3779B97F4A7C15ULL;
+    return product ^ product >> 32;  // low bits that depend on every bit of the key
   }
   Node* Grow(std::size_t used, std::size_t count);
   void NoteMaybeRepeated(std::uint32_t name);
