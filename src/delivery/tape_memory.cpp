@@ -1,9 +1,10 @@
-// Tape memory. Small blocks come from malloc, which reuses freed memory. On Linux a block
-// of kLargeBlock bytes or more is a mapping of its own with transparent huge pages asked
-// for, and grows by mremap, so a growing tape is neither copied nor held twice; other
-// systems use realloc for every size. The last large mapping freed is kept (one per
-// thread) for the next large tape: messages come one after another, and a tape whose
-// pages are already there costs no page faults and no zeroing by the kernel.
+// Tape memory. Small blocks come from malloc, and the last one freed is kept (one per
+// thread) for the next small tape. On Linux a block of kLargeBlock bytes or more is a
+// mapping of its own with transparent huge pages asked for, and grows by mremap, so a
+// growing tape is neither copied nor held twice; other systems use realloc for every
+// size. The last large mapping freed is kept (one per thread) for the next large tape:
+// messages come one after another, and a tape whose pages are already there costs no
+// page faults and no zeroing by the kernel.
 #include "delivery/tape_memory.h"
 
 #include <cstdlib>
@@ -17,11 +18,35 @@
 namespace vantrel::json_detail {
 namespace {
 
-// realloc that throws, as GrowTape promises.
+// The last small block freed, and its size: a message's tape is freed before the next
+// message's is made, which then takes it instead of asking malloc.
+struct SmallSpare {
+  void* block = nullptr;
+  std::size_t bytes = 0;
+  SmallSpare() = default;
+  SmallSpare(const SmallSpare&) = delete;
+  SmallSpare& operator=(const SmallSpare&) = delete;
+  ~SmallSpare() { std::free(block); }
+};
+thread_local SmallSpare small_spare;
+
+// realloc that throws, as GrowTape promises; a first block may be the spare.
 void* Reallocate(void* block, std::size_t bytes) {
+  if (block == nullptr && small_spare.block != nullptr && small_spare.bytes >= bytes) {
+    block = small_spare.block;
+    small_spare.block = nullptr;
+    return block;
+  }
   void* grown = std::realloc(block, bytes);
   if (grown == nullptr) throw std::bad_alloc();
   return grown;
+}
+
+// Keeps `block` of `bytes` as the spare, freeing the one before.
+void FreeSmall(void* block, std::size_t bytes) {
+  std::free(small_spare.block);
+  small_spare.block = block;
+  small_spare.bytes = bytes;
 }
 
 #if defined(__linux__)
@@ -97,7 +122,7 @@ void FreeTape(void* block, std::size_t bytes) {
     spare.block = block;
     spare.mapped = MappedSize(bytes);
   } else {
-    std::free(block);
+    FreeSmall(block, bytes);
   }
 }
 
@@ -107,7 +132,9 @@ void* GrowTape(void* block, std::size_t /*old_bytes*/, std::size_t new_bytes) {
   return Reallocate(block, new_bytes);
 }
 
-void FreeTape(void* block, std::size_t /*bytes*/) { std::free(block); }
+void FreeTape(void* block, std::size_t bytes) {
+  if (block != nullptr) FreeSmall(block, bytes);
+}
 
 #endif
 

@@ -1,11 +1,12 @@
 // Tape memory: a block keeps what it holds through every kind of growth (within malloc,
 // from malloc into a mapping of its own, from one mapping into a larger one), also when
-// it is a block freed before and taken again.
+// it is a block freed before and taken again, small or large.
 #include "delivery/tape_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 namespace vantrel::json_detail {
@@ -60,6 +61,31 @@ TEST(TapeMemoryTest, ALargeBlockFreedServesTheNext) {
       FreeTape(taken, second + 30 * kMiB);
     }
   }
+}
+
+// The last small block freed is kept for the next tape that fits in it, even when malloc
+// is asked for memory in between; a larger tape gets a block of its own.
+TEST(TapeMemoryTest, ASmallBlockFreedServesTheNextThatFits) {
+  void* block = GrowTape(nullptr, 0, 4096);
+  FreeTape(block, 4096);
+  void* other = std::malloc(4096);
+  void* larger = GrowTape(nullptr, 0, 8192);
+  EXPECT_NE(larger, block);
+  auto* taken = static_cast<unsigned char*>(GrowTape(nullptr, 0, 1000));
+  EXPECT_EQ(taken, block);
+  for (std::size_t i = 0; i < 1000; ++i) taken[i] = PatternAt(i);
+  taken = static_cast<unsigned char*>(GrowTape(taken, 1000, 100000));
+  std::size_t first_wrong = 1000;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    if (taken[i] != PatternAt(i)) {
+      first_wrong = i;
+      break;
+    }
+  }
+  EXPECT_EQ(first_wrong, 1000u);
+  FreeTape(taken, 100000);
+  FreeTape(larger, 8192);
+  std::free(other);
 }
 
 }  // namespace
