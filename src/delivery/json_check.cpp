@@ -218,19 +218,6 @@ value:
     case '"':
       ReadString(NodeKind::kString);
       break;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
-      ReadNumber();
-      break;
     case 't':
       ReadWord("true", 4, NodeKind::kTrue);
       break;
@@ -247,7 +234,8 @@ value:
       ReadWord("Infinity", 8, NodeKind::kDouble);
       break;
     default:
-      Fail("Expecting value", p_);
+      if (*p_ != '-' && !json_detail::IsDigit(*p_)) Fail("Expecting value", p_);
+      ReadNumber();
   }
 after_value:
   SkipWhitespace();

@@ -131,22 +131,12 @@ Node* IndexReader::Word(Node* node, const char* start, const char* word, std::si
 
 // A number or a word.
 Node* IndexReader::Scalar(Node* node, const char* place) const {
+  if (IsDigit(*place)) return Number(node, place);
   switch (*place) {
     case '-':
       if (end_of_text_ - place > 1 && place[1] == 'I') {
         return Word(node, place, "-Infinity", 9, NodeKind::kDouble);
       }
-      return Number(node, place);
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
       return Number(node, place);
     case 't':
       return Word(node, place, "true", 4, NodeKind::kTrue);
