@@ -59,7 +59,13 @@ void TapeBuilder::ForgetNames() {
 void TapeBuilder::NoteMaybeRepeated(std::uint32_t name) {
   TapeScratch::Frame& frame = frames_.back();
   const Node& node = nodes_[name];
-  if ((node.flags & kEscaped) != 0) frame.escaped_names = true;
+  auto send_all_here = [&frame] {
+    for (std::uint64_t& bits : frame.name_bits) bits = ~std::uint64_t{0};
+  };
+  if ((node.flags & kEscaped) != 0) {
+    frame.escaped_names = true;
+    send_all_here();
+  }
   auto for_each_name = [this, &frame, name](auto visit) {
     for (std::uint32_t i = frame.open + 1; i < name;) {
       if ((nodes_[i].flags & kSkip) == 0 && visit(i)) return;
@@ -71,17 +77,24 @@ void TapeBuilder::NoteMaybeRepeated(std::uint32_t name) {
   };
   std::uint32_t first = 0;
   bool repeated = false;
-  if (frame.names < kLinearNames) {
+  if (!frame.many_names) {
     const std::string_view text = SliceText(node, text_);
     std::string units;
     if (frame.escaped_names) units = CodeUnits(node, text_);
+    std::uint32_t compared = 0;
     for_each_name([&](std::uint32_t other_name) {
       const Node& other = nodes_[other_name];
       repeated =
           frame.escaped_names ? CodeUnits(other, text_) == units : text == SliceText(other, text_);
       first = other_name;
+      ++compared;
       return repeated;
     });
+    // The filter passes most names by uncounted; a long walk tells an object of many.
+    if (compared >= kLinearNames) {
+      frame.many_names = true;
+      send_all_here();
+    }
   } else {
     const std::size_t depth = frames_.size() - 1;
     if (name_index_.size() <= depth) name_index_.resize(depth + 1);
@@ -103,8 +116,6 @@ void TapeBuilder::NoteMaybeRepeated(std::uint32_t name) {
     nodes_[first].flags |= kRepeated;
     winners_[first] = name + 1;
     nodes_[name].flags |= kSkip;
-  } else {
-    ++frame.names;
   }
 }
 

@@ -20,11 +20,13 @@ namespace vantrel::json_detail {
 // document costs no allocation but its tape.
 struct TapeScratch {
   struct Frame {
-    std::uint32_t open;   // index of the container's opening node
-    std::uint32_t names;  // the object's distinct names so far
+    std::uint32_t open;  // index of the container's opening node
     bool object;
-    bool escaped_names;          // some name has escapes: name_bits cannot rule repeats out
-    std::uint64_t name_bits[4];  // two bits per name, from NameHash: a quick "not seen yet"
+    bool escaped_names;  // some name has escapes: names are compared by their code units
+    bool many_names;     // names are looked up in the hash index of the object's depth
+    // Two bits per name, from NameHash: a quick "not seen yet". All ones once the names
+    // have escapes or are many, which sends every later name to NoteMaybeRepeated.
+    std::uint64_t name_bits[4];
   };
   std::vector<Frame> frames;
   // Objects with many members look names up here instead of comparing with each; one
@@ -97,16 +99,13 @@ class TapeBuilder {
     const std::uint64_t mask = first | std::uint64_t{1} << ((hash >> 8) & 63);
     const bool sure_new = (bits & mask) != mask;
     bits |= mask;
-    if (sure_new & !frame.escaped_names & ((name->flags & kEscaped) == 0) &
-        (frame.names < kLinearNames)) {
-      ++frame.names;
-      return;
-    }
+    if (sure_new & ((name->flags & kEscaped) == 0)) return;
     NoteMaybeRepeated(Index(name));
   }
 
  private:
-  // Objects with more distinct names than this find repeats through a hash index.
+  // Once a name has been compared with this many of its object's names, the object's
+  // later names are looked up in a hash index instead.
   static constexpr std::uint32_t kLinearNames = 32;
 
   static Node* Write(Node* at, NodeKind kind, std::uint8_t flags, std::uint32_t offset,

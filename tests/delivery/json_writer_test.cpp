@@ -227,6 +227,18 @@ TEST(JsonWriterTest, RepeatedNamesTakeTheLastValueAtTheFirstPlace) {
   // The index belongs to one object: a sibling with the same names has no repeats.
   EXPECT_EQ(Rewrite("[" + in + "," + in + "]"), "[" + out + ", " + out + "]");
 
+  // Every name of a thousand repeated: each is found, whether the filter passed it by or
+  // the index took it.
+  std::string thousand = "{";
+  std::string repeated = "{";
+  std::string again;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "\"k" + std::to_string(i) + "\": ";
+    thousand += name + std::to_string(i) + ", ";
+    again += name + "\"r\"" + (i == 999 ? "}" : ", ");
+  }
+  EXPECT_EQ(Rewrite(thousand + again), repeated + again);
+
   // Around the count where the lookup changes from comparing names to the index.
   for (int count = 30; count <= 34; ++count) {
     SCOPED_TRACE("names: " + std::to_string(count));
