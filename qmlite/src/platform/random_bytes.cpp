@@ -6,8 +6,10 @@
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
 #else
-#include <openssl/rand.h>
+#include <unistd.h>
 #endif
+
+#include <algorithm>
 
 namespace qmlite {
 
@@ -16,7 +18,14 @@ bool RandomBytes(unsigned char* out, std::size_t size) {
   return BCryptGenRandom(nullptr, out, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG) ==
          0;
 #else
-  return RAND_bytes(out, static_cast<int>(size)) == 1;
+  // getentropy gives at most 256 bytes a call.
+  constexpr std::size_t kMostPerCall = 256;
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t part = std::min(kMostPerCall, size - done);
+    if (getentropy(out + done, part) != 0) return false;
+    done += part;
+  }
+  return true;
 #endif
 }
 
